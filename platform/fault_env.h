@@ -1,0 +1,49 @@
+// A fault-injecting Env for tests: counts the file operations that pass through it and fails the
+// N-th one of a kind (or every one from the N-th on) with a chosen error, optionally writing only
+// part of the bytes first. Everything else is forwarded to the wrapped Env.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "platform/env.h"
+
+namespace veld::platform {
+
+enum class FaultOp : int { write = 0, read, flush, setLength, create, open, count };
+
+struct FaultRule {
+  FaultOp op = FaultOp::write;
+  uint64_t nth = 0;          // 1-based; 0 disables the rule
+  bool sticky = false;       // fail every operation from the nth on
+  SysError error = SysError::diskFull;
+  size_t shortBytes = 0;     // for writes: bytes really written before failing (0: none)
+  std::string pathSuffix;    // only count files whose path ends with this (empty: all)
+};
+
+class FaultEnv : public EnvWrapper {
+ public:
+  explicit FaultEnv(Env* target = Env::posix()) : EnvWrapper(target) {}
+
+  void arm(const FaultRule& rule);
+  void disarm();
+  // Operations of a kind counted since the last arm() or reset().
+  uint64_t count(FaultOp op) const { return counts_[static_cast<int>(op)].load(); }
+  // Number of operations that were failed on purpose.
+  uint64_t injected() const { return injected_.load(); }
+  void reset();
+
+  SysError open(const std::string& path, const OpenOptions& o, std::unique_ptr<File>* out) override;
+
+  // Used by the wrapped files: true when this operation must fail (sets *err and *shortBytes).
+  bool shouldFail(FaultOp op, const std::string& path, SysError* err, size_t* shortBytes);
+
+ private:
+  std::atomic<uint64_t> counts_[static_cast<int>(FaultOp::count)] = {};
+  std::atomic<uint64_t> injected_{0};
+  FaultRule rule_;
+  std::atomic<bool> armed_{false};
+};
+
+}  // namespace veld::platform
