@@ -1,0 +1,25 @@
+// Keeps libmdb quiet: while a StderrCapture lives, whatever is written to the standard error stream
+// (file descriptor 2) goes to an in-memory file instead; Text() returns what was written so far.
+// Single-threaded use only: the redirection is process-wide.
+#pragma once
+
+#include <string>
+
+namespace veld::source {
+
+class StderrCapture {
+ public:
+  StderrCapture();
+  ~StderrCapture();
+  StderrCapture(const StderrCapture&) = delete;
+  StderrCapture& operator=(const StderrCapture&) = delete;
+
+  // The captured text, the first line only, trimmed; empty when nothing was written.
+  std::string FirstLine();
+
+ private:
+  int saved_ = -1;
+  int sink_ = -1;
+};
+
+}  // namespace veld::source
