@@ -5,6 +5,8 @@
 //
 // Concurrency: an Env and a File may be used from several threads at once; each File call is
 // atomic with respect to the others (positioned reads and writes, no shared file pointer).
+//
+// Paths: a backslash is a directory separator like a slash, so "dir\name.dbf" names a file in dir.
 #pragma once
 
 #include <cstddef>
@@ -26,6 +28,7 @@ enum class SysError : uint32_t {
   invalidHandle = 6,
   notEnoughMemory = 8,
   invalidDrive = 15,
+  notSameDevice = 17,
   writeProtect = 19,
   sharingViolation = 32,
   lockViolation = 33,
@@ -46,6 +49,12 @@ const char* sysErrorText(SysError e);
 
 // How others may use a file while this handle is open: 0 deny none, 1 exclusive, 2 others may only
 // read. Emulated between handles and processes; a conflicting open fails with sharingViolation.
+// Access none opens for an existence test only: it takes no part in sharing and cannot read or
+// write. Read and readWrite handles are checked against every other handle of the file, in this
+// process or another, by the classic table: an open fails when it wants to read and another handle
+// denies reading, wants to write and another denies writing, or itself denies a kind of access
+// another handle already has. Removing, renaming or overwriting a file that a handle has open fails
+// with sharingViolation too.
 enum class ShareMode : int { denyNone = 0, exclusive = 1, denyWrite = 2 };
 
 enum class Access : int { none = 0, read = 1, readWrite = 2 };
@@ -63,6 +72,10 @@ struct OpenOptions {
   bool writeThrough = false;
 };
 
+// Byte-range locks must end at or below this offset; the range above it is reserved for the
+// share-mode bookkeeping.
+constexpr uint64_t kReservedLockBase = 0x7FFF'FFFF'0000'0000ull;
+
 // One open file. Positions are 64-bit; reads may return fewer bytes at end of file.
 class File {
  public:
@@ -77,7 +90,10 @@ class File {
   virtual SysError length(uint64_t* len) = 0;
   virtual SysError setLength(uint64_t len) = 0;
   virtual SysError flush() = 0;
-  // Non-blocking byte-range locks; a range held by another handle gives lockViolation.
+  // Non-blocking exclusive byte-range locks; a range held by another handle (in this process or
+  // another) gives lockViolation, and so does a range overlapping one this handle already holds.
+  // A zero length succeeds without locking anything. unlock must name a range exactly as it was
+  // locked, else notLocked. Locks are advisory: reads and writes are not checked against them.
   virtual SysError lock(uint64_t pos, uint64_t len) = 0;
   virtual SysError unlock(uint64_t pos, uint64_t len) = 0;
   virtual const std::string& path() const = 0;

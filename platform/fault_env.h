@@ -1,10 +1,12 @@
 // A fault-injecting Env for tests: counts the file operations that pass through it and fails the
 // N-th one of a kind (or every one from the N-th on) with a chosen error, optionally writing only
-// part of the bytes first. Everything else is forwarded to the wrapped Env.
+// part of the bytes first. Everything else is forwarded to the wrapped Env. Thread-safe: the
+// engine's background threads may write through it while a test re-arms it.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 #include "platform/env.h"
@@ -22,6 +24,7 @@ struct FaultRule {
   std::string pathSuffix;    // only count files whose path ends with this (empty: all)
 };
 
+// Files opened through a FaultEnv must be closed before it is destroyed.
 class FaultEnv : public EnvWrapper {
  public:
   explicit FaultEnv(Env* target = Env::posix()) : EnvWrapper(target) {}
@@ -34,7 +37,11 @@ class FaultEnv : public EnvWrapper {
   uint64_t injected() const { return injected_.load(); }
   void reset();
 
+  // Opens are counted as create (createNew, createAlways) or open (openExisting); the files
+  // returned count their reads, writes, flushes and length changes.
   SysError open(const std::string& path, const OpenOptions& o, std::unique_ptr<File>* out) override;
+  // Copies through this Env's own opens, reads and writes, so that faults reach copies too.
+  SysError copy(const std::string& from, const std::string& to, bool overwrite) override;
 
   // Used by the wrapped files: true when this operation must fail (sets *err and *shortBytes).
   bool shouldFail(FaultOp op, const std::string& path, SysError* err, size_t* shortBytes);
@@ -42,8 +49,9 @@ class FaultEnv : public EnvWrapper {
  private:
   std::atomic<uint64_t> counts_[static_cast<int>(FaultOp::count)] = {};
   std::atomic<uint64_t> injected_{0};
+  std::mutex ruleMutex_;
   FaultRule rule_;
-  std::atomic<bool> armed_{false};
+  bool armed_ = false;
 };
 
 }  // namespace veld::platform

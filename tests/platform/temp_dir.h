@@ -1,0 +1,65 @@
+// A scratch directory for one test, removed with everything in it when the test ends, and the
+// small file helpers the platform tests share.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "platform/env.h"
+
+namespace veld::platform::test {
+
+class TempDir {
+ public:
+  TempDir() {
+    const char* base = getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/veld-platform-XXXXXX";
+    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+  }
+  ~TempDir() {
+    std::error_code ec;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+inline OpenOptions opts(Disposition d, Access a = Access::readWrite, ShareMode s = ShareMode::denyNone) {
+  OpenOptions o;
+  o.disposition = d;
+  o.access = a;
+  o.share = s;
+  return o;
+}
+
+// Creates path holding text (replacing it) through env.
+inline void writeFile(Env* env, const std::string& path, const std::string& text) {
+  std::unique_ptr<File> f;
+  ASSERT_EQ(env->open(path, opts(Disposition::createAlways), &f), SysError::ok) << path;
+  ASSERT_EQ(f->write(0, text.data(), text.size()), SysError::ok);
+}
+
+// The whole content of path, or "<error>" when it cannot be read.
+inline std::string readFile(Env* env, const std::string& path) {
+  std::unique_ptr<File> f;
+  if (env->open(path, opts(Disposition::openExisting, Access::read), &f) != SysError::ok) return "<error>";
+  uint64_t len = 0;
+  f->length(&len);
+  std::string s(static_cast<size_t>(len), '\0');
+  size_t got = 0;
+  if (f->read(0, s.data(), s.size(), &got) != SysError::ok) return "<error>";
+  s.resize(got);
+  return s;
+}
+
+}  // namespace veld::platform::test
