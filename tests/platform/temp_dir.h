@@ -1,5 +1,5 @@
 // A scratch directory for one test, removed with everything in it when the test ends, and the
-// small file helpers the platform tests share.
+// small file helpers and printers the platform tests share.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,9 +7,19 @@
 
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "platform/env.h"
+
+namespace veld::platform {
+
+// Readable SysError values in test failures.
+inline void PrintTo(SysError e, std::ostream* os) {
+  *os << static_cast<unsigned>(e) << " (" << sysErrorText(e) << ")";
+}
+
+}  // namespace veld::platform
 
 namespace veld::platform::test {
 
