@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "platform/posix_error.h"
+#include "platform/share_lock.h"
 
 namespace veld::platform {
 
@@ -93,19 +94,13 @@ SysError PosixFile::flush() {
 }
 
 SysError PosixFile::rangeLock(short type, uint64_t pos, uint64_t len) {
-  struct flock fl = {};
-  fl.l_type = type;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = static_cast<off_t>(pos);
-  fl.l_len = static_cast<off_t>(len);
-  if (::fcntl(fd_, F_OFD_SETLK, &fl) == 0) return SysError::ok;
-  if (errno == EBADF && type == F_WRLCK) {
+  int err = ofdLock(fd_, F_OFD_SETLK, type, pos, len);
+  if (err == EBADF && type == F_WRLCK) {
     // A read handle whose descriptor could only be opened for reading: a shared lock still keeps
     // out every writer's lock.
-    fl.l_type = F_RDLCK;
-    if (::fcntl(fd_, F_OFD_SETLK, &fl) == 0) return SysError::ok;
+    err = ofdLock(fd_, F_OFD_SETLK, F_RDLCK, pos, len);
   }
-  return posixError(errno, path_, PosixOp::lock);
+  return err == 0 ? SysError::ok : posixError(err, path_, PosixOp::lock);
 }
 
 SysError PosixFile::lock(uint64_t pos, uint64_t len) {

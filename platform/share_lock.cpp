@@ -30,27 +30,28 @@ std::mutex& openMutex() {
 bool unsupported(int err) { return err == EINVAL || err == ENOLCK || err == EOPNOTSUPP || err == ENOSYS; }
 
 // 0 on success, else errno.
-int mark(int fd, off_t byte) {
-  struct flock fl = {};
-  fl.l_type = F_RDLCK;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = byte;
-  fl.l_len = 1;
-  return ::fcntl(fd, F_OFD_SETLK, &fl) == 0 ? 0 : errno;
-}
+int mark(int fd, off_t byte) { return ofdLock(fd, F_OFD_SETLK, F_RDLCK, byte, 1); }
 
 // 1 when another open file description holds a mark on byte, 0 when none does, -errno on failure.
 int markedElsewhere(int fd, off_t byte) {
-  struct flock fl = {};
-  fl.l_type = F_WRLCK;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = byte;
-  fl.l_len = 1;
-  if (::fcntl(fd, F_OFD_GETLK, &fl) != 0) return -errno;
-  return fl.l_type == F_UNLCK ? 0 : 1;
+  short held = F_UNLCK;
+  int err = ofdLock(fd, F_OFD_GETLK, F_WRLCK, byte, 1, &held);
+  if (err != 0) return -err;
+  return held == F_UNLCK ? 0 : 1;
 }
 
 }  // namespace
+
+int ofdLock(int fd, int cmd, short type, uint64_t start, uint64_t len, short* held) {
+  struct flock fl = {};
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = static_cast<off_t>(start);
+  fl.l_len = static_cast<off_t>(len);
+  if (::fcntl(fd, cmd, &fl) != 0) return errno;
+  if (held) *held = fl.l_type;
+  return 0;
+}
 
 SysError acquireShare(int fd, Access access, ShareMode share) {
   if (access == Access::none) return SysError::ok;

@@ -1,5 +1,8 @@
 // Byte-range locks between handles of one process and of two processes: conflicts, adjacency,
-// zero length, exact unlock, release on close, and the boundary of the reserved range.
+// zero length, exact unlock, release on close, read handles, and the boundary of the reserved range.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "platform/env.h"
@@ -94,6 +97,26 @@ TEST_F(LockTest, AcrossProcesses) {
   EXPECT_EQ(childLock(1050, 0), 0);
   ASSERT_EQ(a->unlock(1000, 100), SysError::ok);
   EXPECT_EQ(childLock(1050, 1), 0);
+}
+
+// An unprivileged user cannot open a file it may only read with a writable descriptor; its read
+// handle still opens, shares and keeps other handles out of its locked ranges.
+TEST_F(LockTest, ReadHandleOfAnUnprivilegedUser) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to switch to another user";
+  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+  ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+  ASSERT_EQ(a->lock(0, 10), SysError::ok);
+  int code = inChild([&] {
+    if (setgid(65534) != 0 || setuid(65534) != 0) return 10;
+    std::unique_ptr<File> f;
+    if (Env::posix()->open(path, opts(Disposition::openExisting), &f) != SysError::accessDenied) return 11;
+    if (Env::posix()->open(path, opts(Disposition::openExisting, Access::read), &f) != SysError::ok) return 12;
+    if (f->lock(5, 1) != SysError::lockViolation) return 13;
+    if (f->lock(20, 5) != SysError::ok) return 14;
+    return 0;
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(b->lock(20, 5), SysError::ok);  // the child's lock went with it
 }
 
 }  // namespace
