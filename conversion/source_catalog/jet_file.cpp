@@ -131,6 +131,7 @@ std::shared_ptr<TableData> JetFile::LoadTable(const std::string& tableName) {
     ColumnData& column = table->columns.emplace_back();
     column.name = col->name;
     column.kind = KindOf(col->col_type);
+    column.jetType = col->col_type;
     switch (column.kind) {
       case ValueKind::kInt32: column.i32.reserve(reserve); break;
       case ValueKind::kInt16: column.i16.reserve(reserve); break;

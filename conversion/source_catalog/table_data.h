@@ -21,6 +21,7 @@ enum class ValueKind { kInt32, kInt16, kDouble, kText };
 struct ColumnData {
   std::string name;
   ValueKind kind = ValueKind::kInt32;
+  int jetType = 0;  // the column's Jet type code
   std::vector<int32_t> i32;
   std::vector<int16_t> i16;
   std::vector<double> f64;
