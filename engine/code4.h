@@ -129,6 +129,12 @@ struct CODE4 {
   unsigned memSizeSortPool;  // 61440
   unsigned memSizeSortBuffer;  // 32768
   int log;                   // 1
+  unsigned memSizeBlock;     // 1024: block size of index files
+  // Pool sizing (initial and expansion counts of the handle pools).
+  int memStartData, memExpandData;    // 10, 5
+  int memStartIndex, memExpandIndex;  // 10, 5
+  int memStartTag, memExpandTag;      // 10, 5
+  int memStartBlock, memExpandBlock;  // 10, 10
   char datePicture[20];      // "MM/DD/YY"
   double autoIncrementStart; // 1.0
   int writeThrough;          // 0
@@ -145,7 +151,8 @@ struct CODE4 {
   // Open data files of this context (DATA4FILE list) and open data handles.
   DATA4FILE* dataFileList;
   DATA4* dataList;
-  int transactionLogOpen;
+  int transactionLogOpen;    // 1 while transactionLog is open
+  FILE4* transactionLog;     // "C4.log", opened only when it exists
 
   // Index build progress: a fraction and a counter another thread may read.
   double progress;
@@ -158,7 +165,7 @@ struct CODE4 {
 
   FILE4LAYER* fileLayer;     // buffers, write-behind and read-ahead threads
   int initialised;
-  int noThreads;             // set before code4init to run without background threads
+  int noThreads;             // set before code4init (it survives the zeroing): no background threads
 };
 
 // Context life cycle.
@@ -181,6 +188,20 @@ int error4code(CODE4* c4);
 // Opens the context's error log; create != 0 empties an existing file.
 int error4logOpen(CODE4* c4, const char* fileName, int create);
 int error4logClose(CODE4* c4);
+
+// Transaction-log trigger, called by d4create and by every data-file open before they work: while
+// `log` is nonzero and no log is open, opens "C4.log" in the current directory when it exists and
+// keeps it open until code4initUndo. A missing log is not an error (errorCode is cleared). Returns 0
+// (also when the log is already open) or an error.
+int code4logTrigger(CODE4* c4);
+
+// The data-file layer registers how code4closeAll and code4unlock reach the context's open data
+// files. Until it does no data file can be open, and both do nothing.
+struct CODE4DATAHOOKS {
+  int (*closeAll)(CODE4* c4);   // closes every data file of the context
+  int (*unlockAll)(CODE4* c4);  // releases every lock the context holds
+};
+void code4dataHooks(const CODE4DATAHOOKS* hooks);
 
 // Structure check on entry of public operations: 0 when c4 is a live context, else raises
 // E4_PARM ("Function was Passed an Invalid Structure Pointer") at location and returns it.

@@ -42,6 +42,10 @@ int file4createLow(FILE4* f, CODE4* c4, const char* name);
 int file4open(FILE4* f, CODE4* c4, const char* name, int copyName);
 int file4close(FILE4* f);
 int file4temp(FILE4* f, CODE4* c4, int removeOnClose, int useTempDir, const char* extension);
+// A temporary file named "TEMPnnnn" plus the extension (".TMP" without one), in the directory named
+// by TEMP or TMP when useTempDir is set, else in the current one. A file to be removed on close
+// starts in memory only while buffering is available and reaches the disk when it must.
+int file4tempLow(FILE4* f, CODE4* c4, int removeOnClose, int useTempDir, const char* extension);
 bool file4isOpen(const FILE4* f);
 
 // Length.
@@ -54,6 +58,7 @@ int file4readAll(FILE4* f, uint64_t pos, void* buf, unsigned len);
 int file4write(FILE4* f, uint64_t pos, const void* buf, unsigned len);
 int file4readError(FILE4* f, uint64_t pos, unsigned len, const char* operation);
 int file4flush(FILE4* f);
+int file4lowFlush(FILE4* f);  // settles queued writes and flushes the system's buffers
 int file4refresh(FILE4* f);
 
 // Byte-range locks: 0, R4_LOCKED after lockAttempts, or an error.
@@ -79,6 +84,8 @@ struct FILE4SEQ_READ {
   unsigned avail;         // bytes not yet delivered
   void* doubleBuffer;     // read-ahead half state (file4 owns it)
 };
+// Readers that use double buffering must be released with file4seqReadInitDo before their buffer
+// or their file goes away.
 
 struct FILE4SEQ_WRITE {
   FILE4* file;
@@ -86,8 +93,11 @@ struct FILE4SEQ_WRITE {
   char* buffer;
   unsigned total;
   unsigned working;       // bytes in use in the current half
+  unsigned limit;         // capacity of the current fill (the first may be shorter)
   void* doubleBuffer;     // write-behind half state (file4 owns it)
 };
+// A writer must end with file4seqWriteFlush, which waits for its queued halves and releases their
+// state (also when an error is pending).
 
 int file4seqReadInit(FILE4SEQ_READ* r, FILE4* f, uint64_t startPos, void* buffer, unsigned size);
 unsigned file4seqRead(FILE4SEQ_READ* r, void* dest, unsigned len);

@@ -1,0 +1,84 @@
+// Transfers with the system file: reads that see queued writes, writes that keep the order with
+// queued ones, and the bookkeeping that lets writes invalidate read-ahead data.
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+#include "engine/file4layer.h"
+
+using Guard = std::lock_guard<veld::platform::CriticalSection>;
+using veld::platform::SysError;
+
+namespace {
+
+// Lays the queued writes of f over buf = bytes [pos, pos+len); *got grows to cover them.
+void overlayQueued(FILE4* f, uint64_t pos, char* buf, unsigned len, unsigned* got) {
+  FILE4LAYER* layer = file4layer(f->c4);
+  FILE4WORKER* w = layer ? layer->writer : nullptr;
+  if (!w || f->buffers->pendingWrites.load() == 0) return;
+  const uint64_t end = pos + len;
+  Guard guard(w->lock);
+  for (FILE4QUEUED* e = w->head; e; e = e->next) {
+    if (e->file != f) continue;
+    const uint64_t lo = std::max(pos, e->pos);
+    const uint64_t hi = std::min(end, e->pos + e->len);
+    if (lo >= hi) continue;
+    if (lo - pos > *got) std::memset(buf + *got, 0, lo - pos - *got);  // a hole before it reads as zeros
+    std::memcpy(buf + (lo - pos), e->data + (lo - e->pos), hi - lo);
+    *got = std::max<unsigned>(*got, static_cast<unsigned>(hi - pos));
+  }
+}
+
+}  // namespace
+
+int file4readDirect(FILE4* f, uint64_t pos, void* buf, unsigned len, unsigned* got) {
+  *got = 0;
+  if (!f->handle) return E4_READ;
+  Guard guard(*f->critical);
+  size_t n = 0;
+  if (f->handle->read(pos, buf, len, &n) != SysError::ok) return E4_READ;
+  *got = static_cast<unsigned>(n);
+  overlayQueued(f, pos, static_cast<char*>(buf), len, got);
+  return 0;
+}
+
+int file4writePerform(FILE4* f, uint64_t pos, const void* data, unsigned len) {
+  if (!f->handle) return E4_WRITE;
+  Guard guard(*f->critical);
+  return f->handle->write(pos, data, len) == SysError::ok ? 0 : E4_WRITE;
+}
+
+int file4writeDirect(FILE4* f, uint64_t pos, const void* data, unsigned len) {
+  const int settled = file4queueSettle(f, false, pos, pos + len);
+  if (settled < 0) {
+    int expected = 0;
+    f->buffers->backgroundError.compare_exchange_strong(expected, settled);
+  }
+  Guard guard(*f->critical);
+  file4markStale(f, pos, len);
+  return file4writePerform(f, pos, data, len);
+}
+
+void file4markStale(FILE4* f, uint64_t pos, uint64_t len) {
+  FILE4BUFFERS* b = f->buffers;
+  for (int i = 0; i < b->watchCount; ++i) {
+    FILE4QUEUED* q = b->watch[i];
+    if (q->pos < pos + len && q->pos + q->len > pos) q->stale.store(true);
+  }
+}
+
+bool file4watchAdd(FILE4* f, FILE4QUEUED* q) {
+  FILE4BUFFERS* b = f->buffers;
+  if (b->watchCount >= kFile4WatchMax) return false;
+  b->watch[b->watchCount++] = q;
+  return true;
+}
+
+void file4watchRemove(FILE4* f, FILE4QUEUED* q) {
+  FILE4BUFFERS* b = f->buffers;
+  for (int i = 0; i < b->watchCount; ++i) {
+    if (b->watch[i] != q) continue;
+    b->watch[i] = b->watch[--b->watchCount];
+    return;
+  }
+}
