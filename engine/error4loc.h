@@ -123,6 +123,15 @@
   X(L4_F4MEMOLEN, 97104, "f4memoLen")                        \
   X(L4_F4MEMOPTR, 97105, "f4memoPtr")                        \
   X(L4_F4MEMOFREE, 97106, "f4memoFree")                      \
+  X(L4_EXPR4PARSE, 90901, "expr4parse")                      \
+  X(L4_EXPR4VARY, 90902, "expr4vary")                        \
+  X(L4_EXPR4TRUE, 90903, "expr4true")                        \
+  X(L4_EXPR4KEY, 90904, "expr4key")                          \
+  X(L4_EXPR4CONTEXT, 90905, "expr4context")                  \
+  X(L4_EXPR4DOUBLE, 90906, "expr4double")                    \
+  X(L4_EXPR4STR, 90907, "expr4str")                          \
+  X(L4_EXPR4KEYINFO, 90908, "expr4keyInfo")                  \
+  X(L4_EXPR4KEYLEN, 90909, "expr4keyLen")                    \
   /* end of group 9 */
 
 // Group 8: detailed descriptions; display numbers 80401..89004.
