@@ -132,6 +132,40 @@
   X(L4_EXPR4STR, 90907, "expr4str")                          \
   X(L4_EXPR4KEYINFO, 90908, "expr4keyInfo")                  \
   X(L4_EXPR4KEYLEN, 90909, "expr4keyLen")                    \
+  X(L4_I4OPEN, 96101, "i4open") \
+  X(L4_I4CLOSE, 96102, "i4close") \
+  X(L4_I4CREATE, 96103, "i4create") \
+  X(L4_I4REINDEX, 96104, "i4reindex") \
+  X(L4_I4FLUSH, 96105, "i4flush") \
+  X(L4_I4LOCK, 96106, "i4lock") \
+  X(L4_I4VERSIONCHECK, 96107, "i4versionCheck") \
+  X(L4_I4NODEREAD, 96108, "i4nodeRead") \
+  X(L4_I4NODENEW, 96109, "i4nodeNew") \
+  X(L4_I4CHECK, 96110, "i4check") \
+  X(L4_T4ADD, 96120, "t4add") \
+  X(L4_T4REMOVE, 96121, "t4remove") \
+  X(L4_T4SEEK, 96122, "t4seek") \
+  X(L4_T4SKIP, 96123, "t4skip") \
+  X(L4_T4UNIQUESET, 96124, "t4uniqueSet") \
+  X(L4_D4REINDEX, 96130, "d4reindex") \
+  X(L4_D4SEEK, 96131, "d4seek") \
+  X(L4_D4SEEKN, 96132, "d4seekN") \
+  X(L4_D4SEEKDOUBLE, 96133, "d4seekDouble") \
+  X(L4_D4SEEKNEXT, 96134, "d4seekNext") \
+  X(L4_D4SEEKNEXTN, 96135, "d4seekNextN") \
+  X(L4_D4SEEKNEXTDOUBLE, 96136, "d4seekNextDouble") \
+  X(L4_D4TAG, 96140, "d4tag") \
+  X(L4_D4TAGSELECT, 96141, "d4tagSelect") \
+  X(L4_D4TAGDEFAULT, 96142, "d4tagDefault") \
+  X(L4_D4TAGNEXT, 96143, "d4tagNext") \
+  X(L4_D4TAGPREV, 96144, "d4tagPrev") \
+  X(L4_D4TAGSELECTED, 96145, "d4tagSelected") \
+  X(L4_D4APPENDKEYS, 96150, "d4appendKeys") \
+  X(L4_D4WRITEKEYS, 96151, "d4writeKeys") \
+  X(L4_SORT4INIT, 96160, "sort4init") \
+  X(L4_SORT4PUT, 96161, "sort4put") \
+  X(L4_SORT4GET, 96162, "sort4get") \
+  X(L4_SORT4SPOOL, 96163, "sort4spoolWrite") \
   /* end of group 9 */
 
 // Group 8: detailed descriptions; display numbers 80401..89004.
@@ -164,6 +198,12 @@
   X(L4_DESC_NULL_HANDLE, 80408, "null file handle")                                                  \
   X(L4_DESC_FIELD_NAME_INVALID, 81412, "field name empty or used twice")\
   X(L4_DESC_FIELD_LENGTH, 81413, "field length or decimals out of range for the field type")\
+  X(L4_DESC_PRODUCTION_CLOSE, 86001, "Cannot close a production index file using i4close(), must close via d4close()") \
+  X(L4_DESC_INDEX_CREATE_ACCESS, 86002, "cannot create/remove tag/file for non-exclusive opened data handle") \
+  X(L4_DESC_INDEX_OPEN, 86003, "index file already open") \
+  X(L4_DESC_DATA_LOCK, 86004, "Unable to obtain required data file lock") \
+  X(L4_DESC_TAG_CREATE, 86005, "error creating tag") \
+  X(L4_DESC_EXPR_LENGTH, 86006, "expression/filter source length > max allowable chars for index") \
   /* end of group 8 */
 
 // Group 6: class-layer operations; display numbers 60101..61302.
@@ -174,6 +214,11 @@
   X(L4_FIELD4INFO_FIELD4INFO, 60501, "Field4info::Field4info") \
   X(L4_STR4_ASSIGNLONG, 61001, "Str4::assignLong")             \
   X(L4_TAG4INFO_ADD, 61201, "Tag4info::add")                   \
+  X(L4_TAG4INFO_TAG4INFO, 61202, "Tag4info::Tag4info") \
+  X(L4_TAG4INFO_DEL, 61203, "Tag4info::del") \
+  X(L4_TAG4INFO_ADDINDEXTAGS, 61204, "Tag4info::add_index_tags") \
+  X(L4_INDEX4_CREATE, 61301, "Index4::create") \
+  X(L4_INDEX4_OPEN, 61302, "Index4::open") \
   /* end of group 6 */
 
 // Group 4: setting accessors; display numbers 40101..40201.
