@@ -40,7 +40,8 @@ class RowReader {
     const int start = col.cur_value_start;
     const int length = col.cur_value_len;
     if (col.col_type == MDB_BOOL) {
-      column->i16.push_back(length != 0 ? -1 : 0);
+      // For Yes/No columns libmdb leaves the null flag in the length: 0 means the bit is set (Yes).
+      column->i16.push_back(length == 0 ? -1 : 0);
       return true;
     }
     const size_t pageSize = file_.header().pageSize;

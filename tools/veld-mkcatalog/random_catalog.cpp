@@ -42,10 +42,10 @@ std::u16string AwkwardPart(size_t i) {
 RandomCatalog::RandomCatalog(const RandomOptions& o) : options_(o), tables_(OldCatalogSchema()) {
   const size_t n = o.images;
   dirs_ = o.dirs.value_or(std::max<size_t>(1, n / 10));
-  albums_ = o.albums.value_or(n / 100 + (n > 0 ? 1 : 0));
+  albums_ = o.albums.value_or(n == 0 ? 0 : std::max<size_t>(1, n / 100));
   const size_t albumImages = o.albumImages.value_or(albums_ * std::min<size_t>(100, n));
   perAlbum_ = albums_ == 0 ? 0 : (albumImages + albums_ - 1) / albums_;
-  keywords_ = o.keywords.value_or(n / 50 + (n > 0 ? 1 : 0));
+  keywords_ = o.keywords.value_or(n == 0 ? 0 : std::max<size_t>(1, n / 50));
   counts_.assign(tables_.size(), 0);
   counts_[kImage] = n;
   counts_[kPathname] = dirs_;
