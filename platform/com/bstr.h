@@ -39,11 +39,22 @@ bool bstrToUtf8(BSTR b, std::string* out);
 class Bstr {
  public:
   Bstr() = default;
-  explicit Bstr(BSTR b) : b_(b) {}
   explicit Bstr(std::u16string_view text) : b_(allocBstr(text)) {}
+  // Takes ownership of b (named, so that a string literal is never taken for a BSTR).
+  static Bstr attach(BSTR b) {
+    Bstr owner;
+    owner.b_ = b;
+    return owner;
+  }
   ~Bstr() { SysFreeString(b_); }
-  Bstr(const Bstr&) = delete;
-  Bstr& operator=(const Bstr&) = delete;
+  Bstr(Bstr&& other) noexcept : b_(other.release()) {}
+  Bstr& operator=(Bstr&& other) noexcept {
+    if (this != &other) {
+      SysFreeString(b_);
+      b_ = other.release();
+    }
+    return *this;
+  }
   BSTR get() const { return b_; }
   // For out parameters: frees the current string and hands out the slot.
   BSTR* out() {

@@ -72,6 +72,8 @@ struct VARIANT {
     LONG* plVal;
     DOUBLE* pdblVal;
     BSTR* pbstrVal;
+    IUnknown** ppunkVal;
+    IDispatch** ppdispVal;
     VARIANT* pvarVal;
     void* byref;
     struct {

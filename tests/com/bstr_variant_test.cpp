@@ -44,7 +44,7 @@ TEST(Bstr, NullIsEmptyAndOversizeFails) {
 }
 
 TEST(Bstr, Utf8Conversion) {
-  veld::com::Bstr b(veld::com::allocBstrUtf8("Fot\xC3\xB6 \xF0\x9F\x93\xB7"));
+  auto b = veld::com::Bstr::attach(veld::com::allocBstrUtf8("Fot\xC3\xB6 \xF0\x9F\x93\xB7"));
   EXPECT_EQ(b.view(), u"Fot\u00F6 \U0001F4F7");
   std::string back;
   ASSERT_TRUE(veld::com::bstrToUtf8(b.get(), &back));
