@@ -87,6 +87,7 @@ DATA4* d4create(CODE4* c4, const char* name, const FIELD4INFO* fields, const TAG
   if (layout.hasMemo) {
     FILE4 memo{};
     rc = memo4fileCreate(&memo, c4, nullptr, fullName);
+    memo.isTemp = 0;  // a temporary table's memo file is removed with the table, not here
     if (rc == 0) rc = file4close(&memo);
     if (rc != 0) {
       veld::platform::Env::current()->remove(fullName);
