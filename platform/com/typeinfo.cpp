@@ -3,11 +3,11 @@
 #include "platform/com/typeinfo.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <new>
 #include <unordered_map>
 
+#include "platform/com/com_object.h"
 #include "platform/com/typeinfo_invoke.h"
 #include "platform/com/utf.h"
 
@@ -21,29 +21,14 @@ inline constexpr INT IMPLTYPEFLAG_FDEFAULT = 0x1;
 // TYPEDESC per parameter for what a pointer parameter points to. Freed as one allocation.
 size_t funcDescBytes(size_t params) { return sizeof(FUNCDESC) + params * (sizeof(ELEMDESC) + sizeof(TYPEDESC)); }
 
-class TypeInfo final : public ITypeInfo {
+class TypeInfo final : public ComObject<ITypeInfo> {
  public:
   TypeInfo(const InterfaceDesc* iface, const CoclassDesc* coclass, const TypeLibDesc* libDesc, ITypeLib* lib,
            UINT index)
-      : iface_(iface), coclass_(coclass), libDesc_(libDesc), lib_(lib), index_(index) {
+      : ComObject(IID_ITypeInfo), iface_(iface), coclass_(coclass), libDesc_(libDesc), lib_(lib), index_(index) {
     if (lib_ != nullptr) lib_->AddRef();
     if (iface_ == nullptr) return;
     for (size_t i = 0; i < iface_->members.size(); ++i) names_.emplace(foldAscii(iface_->members[i].name), i);
-  }
-
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (ppv == nullptr) return E_POINTER;
-    *ppv = nullptr;
-    if (riid != IID_IUnknown && riid != IID_ITypeInfo) return E_NOINTERFACE;
-    *ppv = static_cast<ITypeInfo*>(this);
-    AddRef();
-    return S_OK;
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
   }
 
   HRESULT GetTypeAttr(TYPEATTR** ppTypeAttr) override;
@@ -71,7 +56,7 @@ class TypeInfo final : public ITypeInfo {
   void ReleaseVarDesc(void*) override {}
 
  private:
-  ~TypeInfo() {
+  ~TypeInfo() override {
     if (lib_ != nullptr) lib_->Release();
   }
   const MemberDesc* member(MEMBERID memid) const {
@@ -96,7 +81,6 @@ class TypeInfo final : public ITypeInfo {
   const TypeLibDesc* libDesc_;
   ITypeLib* lib_;
   UINT index_;
-  std::atomic<ULONG> refs_{1};
   std::unordered_map<std::u16string, size_t> names_;  // folded member name -> index
 };
 

@@ -2,10 +2,10 @@
 // copy that the object owns (for libraries read out of a module that may be unloaded).
 #include "platform/com/typelib.h"
 
-#include <atomic>
 #include <memory>
 #include <new>
 
+#include "platform/com/com_object.h"
 #include "platform/com/typeinfo.h"
 #include "platform/com/typelib_copy.h"
 #include "platform/com/utf.h"
@@ -14,25 +14,11 @@ namespace veld::com {
 
 namespace {
 
-class TypeLib final : public ITypeLib {
+class TypeLib final : public ComObject<ITypeLib> {
  public:
-  explicit TypeLib(const TypeLibDesc& desc) : desc_(desc) {}
-  explicit TypeLib(std::unique_ptr<TypeLibCopy> copy) : copy_(std::move(copy)), desc_(copy_->desc()) {}
-
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (ppv == nullptr) return E_POINTER;
-    *ppv = nullptr;
-    if (riid != IID_IUnknown && riid != IID_ITypeLib) return E_NOINTERFACE;
-    *ppv = static_cast<ITypeLib*>(this);
-    AddRef();
-    return S_OK;
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
+  explicit TypeLib(const TypeLibDesc& desc) : ComObject(IID_ITypeLib), desc_(desc) {}
+  explicit TypeLib(std::unique_ptr<TypeLibCopy> copy)
+      : ComObject(IID_ITypeLib), copy_(std::move(copy)), desc_(copy_->desc()) {}
 
   UINT GetTypeInfoCount() override { return static_cast<UINT>(desc_.interfaces.size() + desc_.coclasses.size()); }
   HRESULT GetTypeInfo(UINT index, ITypeInfo** ppTInfo) override {
@@ -100,11 +86,8 @@ class TypeLib final : public ITypeLib {
   void ReleaseTLibAttr(TLIBATTR* pTLibAttr) override { delete pTLibAttr; }
 
  private:
-  ~TypeLib() = default;
-
   std::unique_ptr<TypeLibCopy> copy_;
   const TypeLibDesc& desc_;
-  std::atomic<ULONG> refs_{1};
 };
 
 }  // namespace

@@ -1,33 +1,16 @@
-// Test support: a private temporary folder removed at the end of the test, and a registry file in
-// it that VELD_REGISTRY names while the object lives.
+// Test support: a registry file in a private temporary folder (removed at the end of the test)
+// that VELD_REGISTRY names while the object lives, and whole-file helpers.
 #pragma once
 
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "platform/com/registry.h"
+#include "tests/platform/temp_dir.h"
 
 namespace veld::com::test {
 
-class TempDir {
- public:
-  TempDir() {
-    std::string templ = (std::filesystem::temp_directory_path() / "veld-com-XXXXXX").string();
-    path_ = ::mkdtemp(templ.data()) ? templ : std::string();
-  }
-  ~TempDir() {
-    std::error_code ec;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& path() const { return path_; }
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
+using veld::platform::test::TempDir;
 
 class TempRegistry {
  public:
