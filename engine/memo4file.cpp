@@ -102,6 +102,7 @@ int memo4fileOpen(DATA4FILE* dfile, const char* name) {
 int memo4fileRead(DATA4FILE* dfile, long block, F4MEMO* state, uint32_t* blockType) {
   CODE4* c4 = dfile->c4;
   state->len = 0;
+  if (state->contents) state->contents[0] = state->contents[1] = 0;
   if (blockType) *blockType = 0;
   if (block == 0) return 0;
   if (!file4isOpen(&dfile->memoFile)) return memoCorrupt(dfile, L4_MEMO4FILEREAD, "no memo file for a memo reference");
