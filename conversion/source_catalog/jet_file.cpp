@@ -65,9 +65,9 @@ void JetFile::Open() {
     Fail("truncated or damaged: size " + std::to_string(size) + " is not a whole number of " +
          std::to_string(header_.pageSize) + "-byte pages");
   pageCount_ = size / header_.pageSize;
-  std::vector<uint8_t> page;
-  if (pageCount_ <= kCatalogPage || !ReadPage(kCatalogPage, &page) || page[0] != kTableDefinitionPage)
-    Fail("damaged: no system catalog definition on page 2");
+  if (pageCount_ <= kCatalogPage) Fail("damaged: no system catalog definition on page 2");
+  const std::string damage = CheckDefinition(kCatalogPage);
+  if (!damage.empty()) Fail("damaged system catalog: " + damage);
   StderrCapture capture;
   mdb_ = mdb_open(path_.c_str(), MDB_NOFLAGS);
   if (mdb_ == nullptr) Fail(WithCause("libmdb cannot open it", capture.FirstLine()));
@@ -99,6 +99,36 @@ bool JetFile::ReadPage(uint64_t number, std::vector<uint8_t>* page) const {
   return true;
 }
 
+std::string JetFile::CheckDefinition(uint64_t number) const {
+  // Positions in the definition page of the owned-pages and free-space usage-map pointers.
+  const size_t ownedAt = header_.version == 3 ? 35 : 55;
+  const size_t freeAt = header_.version == 3 ? 39 : 59;
+  std::vector<uint8_t> page;
+  if (!ReadPage(number, &page) || page[0] != kTableDefinitionPage)
+    return "page " + std::to_string(number) + " is not a table definition";
+  for (const size_t at : {ownedAt, freeAt}) {
+    const uint32_t pointer = page[at] | page[at + 1] << 8 | page[at + 2] << 16 | uint32_t(page[at + 3]) << 24;
+    if (!CheckMapRow(pointer)) return "bad usage map reference " + std::to_string(pointer);
+  }
+  return {};
+}
+
+bool JetFile::CheckMapRow(uint32_t pointer) const {
+  // libmdb copies the row as the map and reads its first byte (the map type) and, for an inline
+  // map, the u32 after it: an empty or reversed row would make it read through a null pointer.
+  constexpr size_t kSmallestMap = 5;
+  const uint32_t pageNumber = pointer >> 8, row = pointer & 0xFF;
+  std::vector<uint8_t> page;
+  if (!ReadPage(pageNumber, &page)) return false;
+  const size_t countAt = header_.version == 3 ? 8 : 12;
+  const size_t rows = size_t(page[countAt] | page[countAt + 1] << 8);
+  if (row >= rows || countAt + 2 + 2 * rows > page.size()) return false;
+  auto offset = [&](size_t r) { return size_t(page[countAt + 2 + 2 * r] | page[countAt + 3 + 2 * r] << 8) & 0x1FFF; };
+  const size_t start = offset(row);
+  const size_t end = row == 0 ? page.size() : offset(row - 1);
+  return start < end && end <= page.size() && end - start >= kSmallestMap && page[start] <= 1;
+}
+
 std::shared_ptr<TableData> JetFile::LoadTable(const std::string& tableName) {
   MdbCatalogEntry* entry = nullptr;
   for (guint i = 0; mdb_->catalog != nullptr && i < mdb_->catalog->len; ++i) {
@@ -110,9 +140,8 @@ std::shared_ptr<TableData> JetFile::LoadTable(const std::string& tableName) {
   }
   if (entry == nullptr) throw SourceCatalogException(path_ + ": no table \"" + tableName + "\"");
   const std::string where = "table \"" + tableName + "\"";
-  std::vector<uint8_t> page;
-  if (!ReadPage(entry->table_pg, &page) || page[0] != kTableDefinitionPage)
-    throw SourceCatalogException(path_ + ": " + where + ": damaged definition page");
+  const std::string damage = CheckDefinition(entry->table_pg);
+  if (!damage.empty()) throw SourceCatalogException(path_ + ": " + where + ": damaged definition: " + damage);
 
   StderrCapture capture;
   MdbTableDef* mdbTable = mdb_read_table(entry);

@@ -43,6 +43,11 @@ class JetFile {
  private:
   void Open();
   void Release();
+  // Checks what libmdb will dereference when it reads the table defined on page `page`: the page
+  // type and the two usage-map rows. Empty on success, else the cause.
+  std::string CheckDefinition(uint64_t page) const;
+  // Checks that `pointer` (page * 256 + row) names a usage-map row libmdb can use.
+  bool CheckMapRow(uint32_t pointer) const;
 
   std::string path_;
   int fd_ = -1;
