@@ -1,0 +1,146 @@
+// The conversion driver, the working half of the ConvertJ2CB object: answers whether a catalog
+// directory still holds an old catalog, and converts it into the new catalog in the same
+// directory through six passes (managed folders, images, albums, album images, keywords, keyword
+// images), reporting progress to the host's callback.
+//
+// A conversion is all or nothing: the new catalog is written in a staging folder inside the
+// catalog directory and moved into place only once it is complete (staging.h), so a failed or
+// killed Convert leaves the directory as it was and a retry converts completely.
+//
+// Threads: one object is used by one thread at a time; Convert runs entirely on the caller's
+// thread and calls the callback there.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "conversion/driver/callback.h"
+#include "conversion/driver/lookups.h"
+#include "conversion/driver/progress.h"
+#include "conversion/driver/source_fields.h"
+#include "conversion/driver/target_catalog.h"
+#include "conversion/source_catalog/source_catalog.h"
+
+namespace veld::conversion {
+
+// The code page of every narrow/wide conversion of the conversion service: the system's default
+// ANSI code page, stored by each ConversionNeeded call; 0 until the first.
+int32_t ConversionCodePage();
+
+// What one Convert did: rows handed to the new catalog per pass, and time per pass.
+struct ConversionStats {
+  enum Pass { kManagedFolders, kImages, kAlbums, kAlbumImages, kKeywords, kKeywordImages, kCommit, kPassCount };
+  static const char* PassName(int pass);
+
+  uint64_t rows[kPassCount] = {};
+  // Album images and keyword images the new catalog already held (a source that lists the same
+  // pair twice, or two images of one album that both no longer exist): skipped.
+  uint64_t duplicatesSkipped[kPassCount] = {};
+  uint64_t exifRows = 0;
+  double seconds[kPassCount] = {};
+  double totalSeconds = 0.0;
+};
+
+class ConvertJ2CB {
+ public:
+  using SourceFactory = std::function<std::unique_ptr<source::SourceDatabase>()>;
+  // Opens or creates the new catalog in a directory (given as the image database takes it).
+  using TargetFactory = std::function<std::unique_ptr<TargetCatalog>(const std::u16string& directory)>;
+
+  ConvertJ2CB();
+  ~ConvertJ2CB();
+  ConvertJ2CB(const ConvertJ2CB&) = delete;
+  ConvertJ2CB& operator=(const ConvertJ2CB&) = delete;
+
+  // Stores the directory and writes 1 to *needed when it holds "ImageCatalog.mdb", else 0.
+  // Touches no file. Always S_OK.
+  HRESULT ConversionNeeded(const char16_t* dbDir, char* needed);
+  // Converts the catalog found by the last ConversionNeeded; S_OK when done or when nothing was to
+  // be done; otherwise a failure code (see LastError) and the directory as it was before.
+  HRESULT Convert();
+  // No reference is taken; null stops the reports.
+  HRESULT SetCallBack(ICallback* callback);
+
+  // What the last failed Convert met and where; empty after a success.
+  const std::string& LastError() const { return lastError_; }
+  const ConversionStats& Stats() const { return stats_; }
+
+  // Seams for tests and tools: where the source and the new catalog come from, the tick source of
+  // the progress throttle, and the title look-ups of the album-image and keyword passes.
+  void SetSourceFactory(SourceFactory factory) { sourceFactory_ = std::move(factory); }
+  void SetTargetFactory(TargetFactory factory) { targetFactory_ = std::move(factory); }
+  void SetTickSource(Progress::TickSource ticks) { progress_.SetTickSource(std::move(ticks)); }
+  void SetTitleLookups(std::unique_ptr<TitleLookups> lookups) { lookups_ = std::move(lookups); }
+
+ private:
+  // Where the conversion stands, for the failure message.
+  struct Position {
+    int pass = -1;
+    int32_t sourceID = 0;
+    std::u16string text;  // the image path or title being written, when known
+  };
+
+  // Opens the new catalog in the staging folder and the old one, runs the six passes, closes both.
+  void RunConversion();
+  void At(int32_t sourceID, const std::u16string& text);
+  void Fail(int32_t code, const std::string& what);
+  std::string Where() const;
+
+  // Pass 1 and 2 (pass_images.cpp).
+  void ConvertManagedFolders();
+  void ConvertImages();
+  void ReadSourceImage(SourceImageRow& row);
+  void ConvertExif(const SourceTable& exif, int32_t sourceID, int32_t targetID);
+  std::u16string ComposeImagePath(const SourceTable& imageRow);
+  int32_t MapImageID(int32_t sourceImageID);
+  // Pass 3 and 4 (pass_albums.cpp).
+  void ConvertAlbums();
+  void ConvertAlbumImages();
+  // Pass 5 and 6 (pass_keywords.cpp).
+  void ConvertKeywords();
+  void ConvertKeywordImages();
+  int32_t MapKeywordID(const SourceTable& keywordLookup, int32_t sourceKeywordID);
+
+  std::u16string Decode(const std::string& narrow) const;
+  // Runs `add`, which appends one pair row; a pair the new catalog's unique index refuses (code 20)
+  // is already there and is skipped. True when the row was added.
+  template <typename Add>
+  bool AddOnce(Add add, int pass) {
+    try {
+      add();
+    } catch (const TargetCatalogError& e) {
+      if (e.code() != kUniqueRefused) throw;
+      ++stats_.duplicatesSkipped[pass];
+      return false;
+    }
+    ++stats_.rows[pass];
+    return true;
+  }
+  static constexpr int32_t kUniqueRefused = 20;
+  template <typename Body>
+  void TimedPass(int pass, Body body);
+
+  // State of one object (all zero, empty or null when created).
+  ICallback* callback_ = nullptr;
+  std::u16string catalogDirectory_;
+  std::string catalogPath_;
+  bool conversionNeeded_ = false;
+  Progress progress_;
+  std::unique_ptr<source::SourceDatabase> sourceDatabase_;
+  std::unique_ptr<TargetCatalog> imageDatabase_;
+  SourceTable* imageRecordset_ = nullptr;
+  SourceTable* pathnameRecordset_ = nullptr;
+
+  int32_t codePage_ = 0;  // ConversionCodePage() when Convert started
+  Position position_;
+  std::string lastError_;
+  ConversionStats stats_;
+  SourceFactory sourceFactory_;
+  TargetFactory targetFactory_;
+  std::unique_ptr<TitleLookups> lookups_;
+};
+
+}  // namespace veld::conversion

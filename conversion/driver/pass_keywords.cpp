@@ -1,0 +1,46 @@
+// Passes 5 and 6: keywords with their parents, then keyword images; MapKeywordID finds the target
+// keyword of a source keyword by its title.
+#include "conversion/driver/driver.h"
+
+namespace veld::conversion {
+
+int32_t ConvertJ2CB::MapKeywordID(const SourceTable& keywordLookup, int32_t sourceKeywordID) {
+  if (!keywordLookup->Seek("=", sourceKeywordID)) return 0;
+  return lookups_->FindKeyword(*imageDatabase_, Decode(keywordLookup.Text("title")));
+}
+
+void ConvertJ2CB::ConvertKeywords() {
+  SourceTable keywords = OpenSourceTable(*sourceDatabase_, "keywordTable");
+  SourceTable lookup = OpenSourceTable(*sourceDatabase_, "keywordTable");
+  lookup->SetCurrentIndex("keywordIDIndex");
+  lookups_->StartKeywordSearch(*imageDatabase_);
+  KeywordValues keyword;
+  for (; !keywords->IsEOF(); keywords->MoveNext()) {
+    keyword.title = Decode(keywords.Text("title"));
+    position_.text = keyword.title;
+    keyword.description = Decode(keywords.Text("description"));
+    // A parent stored after its child is not in the target yet: the child gets parent 0.
+    keyword.parentID = MapKeywordID(lookup, keywords.Long("parentKeywordID"));
+    lookups_->KeywordAdded(*imageDatabase_, imageDatabase_->AddKeyword(keyword));
+    ++stats_.rows[ConversionStats::kKeywords];
+  }
+  lookup->Close();
+  keywords->Close();
+}
+
+void ConvertJ2CB::ConvertKeywordImages() {
+  SourceTable keywordImages = OpenSourceTable(*sourceDatabase_, "keywordImagesTable");
+  SourceTable lookup = OpenSourceTable(*sourceDatabase_, "keywordTable");
+  lookup->SetCurrentIndex("keywordIDIndex");
+  for (; !keywordImages->IsEOF(); keywordImages->MoveNext()) {
+    const int32_t sourceKeyword = keywordImages.Long("keywordID");
+    position_.sourceID = sourceKeyword;
+    const int32_t keyword = MapKeywordID(lookup, sourceKeyword);
+    const int32_t image = MapImageID(keywordImages.Long("imageID"));
+    AddOnce([&] { imageDatabase_->AddKeywordImage(keyword, image); }, ConversionStats::kKeywordImages);
+  }
+  lookup->Close();
+  keywordImages->Close();
+}
+
+}  // namespace veld::conversion
