@@ -1,6 +1,6 @@
-// Keeps libmdb quiet: while a StderrCapture lives, whatever is written to the standard error stream
-// (file descriptor 2) goes to an in-memory file instead; Text() returns what was written so far.
-// Single-threaded use only: the redirection is process-wide.
+// Keeps libmdb quiet: while a StderrCapture lives, whatever is written to the standard error and
+// output streams (file descriptors 2 and 1; libmdb dumps some damaged pages to the latter) goes to
+// an in-memory file instead. Single-threaded use only: the redirection is process-wide.
 #pragma once
 
 #include <string>
@@ -18,7 +18,8 @@ class StderrCapture {
   std::string FirstLine();
 
  private:
-  int saved_ = -1;
+  int savedError_ = -1;
+  int savedOutput_ = -1;
   int sink_ = -1;
 };
 
