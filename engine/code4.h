@@ -102,7 +102,7 @@ enum : int { OPEN4_DENY_NONE = 0, OPEN4_DENY_RW = 1, OPEN4_DENY_WRITE = 2 };
 struct FILE4LAYER;  // the file layer's buffers and background threads (file4 owns it)
 
 struct CODE4 {
-  int structTag;  // kStructTag once initialised
+  int structTag = 0;  // kStructTag once initialised
 
   // Settings, with the values code4init gives them.
   int autoOpen;              // 1
@@ -164,8 +164,8 @@ struct CODE4 {
   unsigned workBufferLen;
 
   FILE4LAYER* fileLayer;     // buffers, write-behind and read-ahead threads
-  int initialised;
-  int noThreads;             // set before code4init (it survives the zeroing): no background threads
+  int initialised = 0;
+  int noThreads = 0;         // set before code4init (it survives the zeroing): no background threads
 };
 
 // Context life cycle.

@@ -18,22 +18,22 @@ struct FILE4BUFFERS;  // per-file buffering state (file4 owns it)
 
 struct FILE4 {
   std::unique_ptr<veld::platform::File> handle;  // null while no file is open
-  unsigned char ownsName;
-  unsigned char isTemp;
-  int isReadOnly;
-  char* nameCopy;
-  const char* name;
-  CODE4* c4;
-  int accessMode;
-  unsigned char isLarge;
-  unsigned char onDisk;
-  int writeOptimize;
-  uint64_t cachedLength;  // all bits set: ask the system
-  int buffered;
-  unsigned char bufferWrites;
-  int bufferKind;
-  veld::platform::CriticalSection* critical;
-  FILE4BUFFERS* buffers;  // queued writes, read-ahead buffer, cached blocks
+  unsigned char ownsName = {};
+  unsigned char isTemp = {};
+  int isReadOnly = {};
+  char* nameCopy = {};
+  const char* name = {};
+  CODE4* c4 = {};
+  int accessMode = {};
+  unsigned char isLarge = {};
+  unsigned char onDisk = {};
+  int writeOptimize = {};
+  uint64_t cachedLength = ~0ull;  // all bits set: ask the system
+  int buffered = {};
+  unsigned char bufferWrites = {};
+  int bufferKind = {};
+  veld::platform::CriticalSection* critical = {};
+  FILE4BUFFERS* buffers = {};  // queued writes, read-ahead buffer, cached blocks
 };
 
 // Opening and closing.
@@ -76,25 +76,25 @@ int file4writeDelay(FILE4* f, uint64_t pos, const void* data, unsigned len, FILE
 
 // Sequential reader and writer over a caller-supplied buffer.
 struct FILE4SEQ_READ {
-  FILE4* file;
-  uint64_t pos;           // file position of the next fill
-  char* buffer;
-  unsigned total;         // usable buffer size
-  unsigned working;       // bytes valid in the current buffer
-  unsigned avail;         // bytes not yet delivered
-  void* doubleBuffer;     // read-ahead half state (file4 owns it)
+  FILE4* file = {};
+  uint64_t pos = {};           // file position of the next fill
+  char* buffer = {};
+  unsigned total = {};         // usable buffer size
+  unsigned working = {};       // bytes valid in the current buffer
+  unsigned avail = {};         // bytes not yet delivered
+  void* doubleBuffer = {};     // read-ahead half state (file4 owns it)
 };
 // Readers that use double buffering must be released with file4seqReadInitDo before their buffer
 // or their file goes away.
 
 struct FILE4SEQ_WRITE {
-  FILE4* file;
-  uint64_t pos;
-  char* buffer;
-  unsigned total;
-  unsigned working;       // bytes in use in the current half
-  unsigned limit;         // capacity of the current fill (the first may be shorter)
-  void* doubleBuffer;     // write-behind half state (file4 owns it)
+  FILE4* file = {};
+  uint64_t pos = {};
+  char* buffer = {};
+  unsigned total = {};
+  unsigned working = {};       // bytes in use in the current half
+  unsigned limit = {};         // capacity of the current fill (the first may be shorter)
+  void* doubleBuffer = {};     // write-behind half state (file4 owns it)
 };
 // A writer must end with file4seqWriteFlush, which waits for its queued halves and releases their
 // state (also when an error is pending).

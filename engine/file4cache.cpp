@@ -174,13 +174,20 @@ FILE4BLOCK* load(FILE4CACHE& c, FILE4* f, uint64_t pos, uint64_t end, int* rc) {
     got = 0;
   else if (pos + got > limit)
     got = static_cast<unsigned>(limit - pos);
+  // Only blocks that hold bytes are kept (past the end there is nothing to cache); the end seen
+  // here is remembered so that the block holding it can grow with later writes.
+  if (got < count * kCacheBlockSize) {
+    f->buffers->cacheEnd = pos + got;
+    count = (got + kCacheBlockSize - 1) / kCacheBlockSize;
+    if (count == 0) return nullptr;
+  }
   FILE4BLOCK* first = nullptr;
   // The first block is placed last so that it is the newest and cannot be reused by the others.
   for (unsigned i = count; i-- > 0;) {
     FILE4BLOCK* b = allocate(c, f, pos + i * kCacheBlockSize, rc);
     if (!b) return nullptr;
     const unsigned from = i * kCacheBlockSize;
-    b->len = got > from ? std::min(kCacheBlockSize, got - from) : 0;
+    b->len = std::min(kCacheBlockSize, got - from);
     std::memcpy(b->data, c.scratch.get() + from, b->len);
     first = b;
   }
@@ -222,6 +229,7 @@ int file4cacheEnd(FILE4* f, bool write) {
   const int rc = write ? file4cacheFlush(f) : 0;
   FILE4CACHE& c = cacheOf(f);
   while (FILE4BLOCK* b = f->buffers->blocks) release(c, b);
+  f->buffers->cacheEnd = ~0ull;
   f->buffered = 0;
   f->bufferWrites = 0;
   f->cachedLength = kFile4LenUnknown;
@@ -244,6 +252,14 @@ int file4cacheRead(FILE4* f, uint64_t pos, void* buf, unsigned len, unsigned* go
     } else {
       int rc = 0;
       b = load(c, f, blockPos, end, &rc);
+      if (!b && rc == 0) {
+        // Past the end, unless writes kept in memory reach further (they read as zeros).
+        if (limit == ~0ull || limit <= at) break;
+        const unsigned n = static_cast<unsigned>(std::min<uint64_t>({len - copied, limit - at, kCacheBlockSize - offset}));
+        std::memset(out + copied, 0, n);
+        copied += n;
+        continue;
+      }
       if (!b) {
         *got = copied;
         return E4_READ;
@@ -283,6 +299,7 @@ int file4cacheWrite(FILE4* f, uint64_t pos, const void* data, unsigned len) {
       touch(c, b);
     } else if (blockPos < f->cachedLength && !(offset == 0 && n == kCacheBlockSize)) {
       b = load(c, f, blockPos, blockPos + kCacheBlockSize, &rc);  // part of the block keeps its bytes
+      if (!b && rc == 0) b = allocate(c, f, blockPos, &rc);
     } else {
       b = allocate(c, f, blockPos, &rc);
     }
@@ -298,6 +315,13 @@ int file4cacheWrite(FILE4* f, uint64_t pos, const void* data, unsigned len) {
 
 void file4cacheUpdate(FILE4* f, uint64_t pos, const void* data, unsigned len) {
   FILE4CACHE& c = cacheOf(f);
+  // A write past the known end makes the block that held the end valid further on.
+  uint64_t& knownEnd = f->buffers->cacheEnd;
+  if (knownEnd != ~0ull && pos + len > knownEnd) {
+    if (FILE4BLOCK* b = lookup(c, f, knownEnd & ~static_cast<uint64_t>(kMask)))
+      b->len = static_cast<unsigned>(std::min<uint64_t>(kCacheBlockSize, pos + len - b->pos));
+    knownEnd = pos + len;
+  }
   const char* in = static_cast<const char*>(data);
   unsigned done = 0;
   while (done < len) {
@@ -359,6 +383,7 @@ int file4cacheFlush(FILE4* f) {
 void file4cacheDrop(FILE4* f, uint64_t pos) {
   if (!f->buffered) return;
   FILE4CACHE& c = cacheOf(f);
+  f->buffers->cacheEnd = ~0ull;
   for (FILE4BLOCK* b = f->buffers->blocks; b;) {
     FILE4BLOCK* next = b->fileNext;
     if (b->pos >= pos) {

@@ -11,21 +11,28 @@ using veld::platform::SysError;
 
 namespace {
 
-// Lays the queued writes of f over buf = bytes [pos, pos+len); *got grows to cover them.
+// Lays the queued writes of f over buf = bytes [pos, pos+len); *got grows to the file's end as
+// the queued writes make it.
 void overlayQueued(FILE4* f, uint64_t pos, char* buf, unsigned len, unsigned* got) {
   FILE4LAYER* layer = file4layer(f->c4);
   FILE4WORKER* w = layer ? layer->writer : nullptr;
   if (!w || f->buffers->pendingWrites.load() == 0) return;
   const uint64_t end = pos + len;
   Guard guard(w->lock);
+  // Queued writes past the system file's end make the file longer: the gap reads as zeros.
+  uint64_t fileEnd = pos + *got;
+  for (FILE4QUEUED* e = w->head; e; e = e->next)
+    if (e->file == f) fileEnd = std::max(fileEnd, e->pos + e->len);
+  const unsigned valid = static_cast<unsigned>(std::min(end, fileEnd) - pos);
+  if (valid > *got) {
+    std::memset(buf + *got, 0, valid - *got);
+    *got = valid;
+  }
   for (FILE4QUEUED* e = w->head; e; e = e->next) {
     if (e->file != f) continue;
     const uint64_t lo = std::max(pos, e->pos);
     const uint64_t hi = std::min(end, e->pos + e->len);
-    if (lo >= hi) continue;
-    if (lo - pos > *got) std::memset(buf + *got, 0, lo - pos - *got);  // a hole before it reads as zeros
-    std::memcpy(buf + (lo - pos), e->data + (lo - e->pos), hi - lo);
-    *got = std::max<unsigned>(*got, static_cast<unsigned>(hi - pos));
+    if (lo < hi) std::memcpy(buf + (lo - pos), e->data + (lo - e->pos), hi - lo);
   }
 }
 

@@ -79,6 +79,16 @@ int file4lenSet(FILE4* f, uint64_t newLen) {
         f->cachedLength = len;
       }
       file4cacheDrop(f, newLen);
+      // Cutting leaves no stale bytes on disk past the new end, where a later extension must
+      // read zeros; growing needs no system call until the flush.
+      if (newLen < f->cachedLength && f->onDisk) {
+        file4queueTruncate(f, newLen);
+        std::lock_guard<veld::platform::CriticalSection> guard(*f->critical);
+        uint64_t diskLen = 0;
+        if (f->handle->length(&diskLen) != SysError::ok ||
+            (diskLen > newLen && f->handle->setLength(newLen) != SysError::ok))
+          return error4describe(c4, E4_LEN_SET, L4_FILE4LENSET, f->name, nullptr, nullptr);
+      }
       f->cachedLength = newLen;
       return 0;
     } else {

@@ -54,9 +54,9 @@ int file4optimizeWrite(FILE4* f, int request) {
 }
 
 int file4optimize(FILE4* f, int request, int kind, long expectedReads, unsigned hashStart) {
+  if (f && (kind < 0 || kind > 3)) return error4(f->c4, E4_PARM, L4_FILE4OPTIMIZE);
   const int checked = optimizeCheck(f, request, L4_FILE4OPTIMIZE);
   if (checked) return checked;
-  if (kind < 0 || kind > 3) return error4(f->c4, E4_PARM, L4_FILE4OPTIMIZE);
   if (request == -1) request = f->accessMode != OPEN4_DENY_NONE ? 1 : 0;
   if (request == 1) {
     if (f->isLarge || !cacheAvailable(f->c4)) return 0;
@@ -70,7 +70,6 @@ int file4optimize(FILE4* f, int request, int kind, long expectedReads, unsigned 
     (void)expectedReads;  // the read ratio does not change how this cache ages its blocks
     return 0;
   }
-  if (f->buffered && !f->onDisk) return 0;  // a temporary file in memory stays buffered
   if (f->buffered && file4cacheEnd(f, true) < 0)
     return error4describe(f->c4, E4_OPT_FLUSH, L4_FILE4OPTIMIZE, f->name, nullptr, nullptr);
   return 0;

@@ -1,0 +1,111 @@
+// Byte-range locks: free cases without a system call, lockAttempts against another process's lock
+// with lockDelay waits between attempts, and unlock.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "tests/file4/file4_fixture.h"
+
+namespace {
+
+TEST_F(File4Test, ZeroLengthAndExclusiveLocksNeedNoSystemCall) {
+  CountingEnv env;
+  EnvScope scope(&env);
+  const std::string p = path("lock.dbf");
+  put(p, "0123456789");
+  struct Case {
+    unsigned char accessMode;
+    uint64_t len;
+  };
+  const Case cases[] = {{OPEN4_DENY_NONE, 0}, {OPEN4_DENY_RW, 10}, {OPEN4_DENY_RW, 0}};
+  for (const Case& c : cases) {
+    c4.accessMode = c.accessMode;
+    FILE4 f;
+    ASSERT_EQ(file4open(&f, &c4, p.c_str(), 0), 0);
+    env.locks = 0;
+    EXPECT_EQ(file4lock(&f, 3, c.len), 0);
+    EXPECT_EQ(file4unlock(&f, 3, c.len), 0);
+    EXPECT_EQ(env.locks.load(), 0) << int(c.accessMode) << " " << c.len;
+    file4close(&f);
+  }
+  c4.accessMode = OPEN4_DENY_NONE;
+  FILE4 f;
+  ASSERT_EQ(file4open(&f, &c4, p.c_str(), 0), 0);
+  EXPECT_EQ(file4lock(&f, 3, 4), 0);
+  EXPECT_EQ(file4unlock(&f, 3, 4), 0);
+  EXPECT_EQ(env.locks.load(), 2);
+  file4close(&f);
+}
+
+// Holds a lock on [pos, pos+len) of path in a child process until told to let go.
+class LockHolder {
+ public:
+  LockHolder(const std::string& path, off_t pos, off_t len) {
+    if (pipe(toChild_) != 0 || pipe(fromChild_) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      // Only system calls from here on: the parent has threads.
+      int fd = ::open(path.c_str(), O_RDWR);
+      struct flock fl = {};
+      fl.l_type = F_WRLCK;
+      fl.l_whence = SEEK_SET;
+      fl.l_start = pos;
+      fl.l_len = len;
+      char ok = (fd >= 0 && fcntl(fd, F_OFD_SETLK, &fl) == 0) ? '1' : '0';
+      if (write(fromChild_[1], &ok, 1) != 1) _exit(2);
+      char done;
+      if (read(toChild_[0], &done, 1) < 0) _exit(3);
+      _exit(0);
+    }
+    char ok = '0';
+    if (read(fromChild_[0], &ok, 1) == 1) held_ = ok == '1';
+  }
+  ~LockHolder() {
+    if (pid_ <= 0) return;
+    char done = 'x';
+    if (write(toChild_[1], &done, 1) != 1) kill(pid_, SIGKILL);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    for (int fd : {toChild_[0], toChild_[1], fromChild_[0], fromChild_[1]}) close(fd);
+  }
+  bool held() const { return held_; }
+
+ private:
+  int toChild_[2] = {-1, -1}, fromChild_[2] = {-1, -1};
+  pid_t pid_ = -1;
+  bool held_ = false;
+};
+
+TEST_F(File4Test, LockHeldByAnotherProcessGivesFiftyAfterTheAttempts) {
+  CountingEnv env;
+  EnvScope scope(&env);
+  const std::string p = path("held.dbf");
+  put(p, std::string(100, 'x'));
+  FILE4 f;
+  ASSERT_EQ(file4open(&f, &c4, p.c_str(), 0), 0);
+  {
+    LockHolder holder(p, 10, 20);
+    ASSERT_TRUE(holder.held());
+    struct Case {
+      int attempts;
+      int sleeps;
+    };
+    for (const Case& c : {Case{3, 2}, Case{0, 0}, Case{1, 0}}) {
+      c4.lockAttempts = c.attempts;
+      c4.lockDelay = 7;
+      env.sleeps = 0;
+      env.sleptMs = 0;
+      EXPECT_EQ(file4lock(&f, 15, 2), R4_LOCKED) << c.attempts;
+      EXPECT_EQ(env.sleeps.load(), c.sleeps) << c.attempts;
+      EXPECT_EQ(env.sleptMs.load(), 70u * c.sleeps);
+      EXPECT_EQ(c4.errorCode, 0);
+    }
+    EXPECT_EQ(file4lock(&f, 40, 5), 0);  // a range nobody holds
+    EXPECT_EQ(file4unlock(&f, 40, 5), 0);
+  }
+  EXPECT_EQ(file4lock(&f, 15, 2), 0);  // free once the other process let go
+  EXPECT_EQ(file4unlock(&f, 15, 2), 0);
+  file4close(&f);
+}
+
+}  // namespace

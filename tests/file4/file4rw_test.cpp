@@ -1,0 +1,90 @@
+// Reads, writes and lengths: short reads against file4readAll and its description, lengths of
+// buffered files, and writes that reach past 4 GiB leaving the cache.
+#include "engine/error4loc.h"
+#include "tests/file4/file4_fixture.h"
+
+namespace {
+
+TEST_F(File4Test, ShortReadCountsAndReadAllRaisesWithPositionAndLength) {
+  const std::string p = path("five.dbf");
+  put(p, "abcde");
+  const std::string logPath = path("errors.txt");
+  ASSERT_EQ(error4logOpen(&c4, logPath.c_str(), 1), 0);
+  for (int buffered : {0, 1}) {
+    FILE4 f;
+    ASSERT_EQ(file4open(&f, &c4, p.c_str(), 1), 0);
+    ASSERT_EQ(file4optimize(&f, buffered, 0, 0, 0), 0);
+    EXPECT_EQ(f.buffered, buffered);
+    char buf[10] = {};
+    EXPECT_EQ(file4read(&f, 0, buf, 10), 5u);
+    EXPECT_EQ(std::string(buf, 5), "abcde");
+    EXPECT_EQ(file4read(&f, 3, buf, 10), 2u);
+    EXPECT_EQ(file4read(&f, 9, buf, 10), 0u);
+    EXPECT_EQ(c4.errorCode, 0);
+    EXPECT_EQ(file4readAll(&f, 0, buf, 10), E4_READ);
+    EXPECT_EQ(c4.errorCode2, L4_FILE4READERROR);
+    EXPECT_EQ(file4read(&f, 0, buf, 1), 0u);  // nothing while the error stands
+    error4set(&c4, 0);
+    EXPECT_EQ(file4readAll(&f, 1, buf, 4), 0);
+    file4close(&f);
+  }
+  error4logClose(&c4);
+  const std::string log = disk(logPath);
+  const std::string where = std::string(18, ' ') + "0" + " " + std::string(17, ' ') + "10";
+  EXPECT_NE(log.find("Reading File\r\n     90412\r\nfile4readError\r\n" + p + "\r\n" + where + "\r\nfile4readAll\r\n"),
+            std::string::npos)
+      << log;
+}
+
+TEST_F(File4Test, LengthFollowsWritesAndCutsInEveryMode) {
+  struct Case {
+    unsigned char accessMode;
+    int optimize;
+    bool bufferWrites;
+  };
+  const Case cases[] = {{OPEN4_DENY_NONE, 0, false}, {OPEN4_DENY_NONE, 1, false}, {OPEN4_DENY_RW, 1, true}};
+  for (const Case& c : cases) {
+    const std::string p = path("len.dbf");
+    c4.accessMode = c.accessMode;
+    c4.safety = 0;
+    FILE4 f;
+    ASSERT_EQ(file4create(&f, &c4, p.c_str(), 1), 0);
+    ASSERT_EQ(file4optimize(&f, c.optimize, 0, 0, 0), 0);
+    EXPECT_EQ(f.bufferWrites != 0, c.bufferWrites);
+    EXPECT_EQ(file4len(&f), 0u);
+    ASSERT_EQ(file4write(&f, 6000, "xyz", 3), 0);
+    EXPECT_EQ(file4len(&f), 6003u);
+    ASSERT_EQ(file4lenSet(&f, 6001), 0);
+    EXPECT_EQ(file4len(&f), 6001u);
+    ASSERT_EQ(file4lenSet(&f, 9000), 0);
+    char buf[3] = {1, 1, 1};
+    EXPECT_EQ(file4read(&f, 6000, buf, 3), 3u);
+    EXPECT_EQ(std::string(buf, 3), std::string("x\0\0", 3));  // the cut byte does not come back
+    ASSERT_EQ(file4flush(&f), 0);
+    EXPECT_EQ(disk(p).size(), 9000u);
+    EXPECT_EQ(file4close(&f), 0);
+    const std::string content = disk(p);
+    EXPECT_EQ(content.substr(5999, 4), std::string("\0x\0\0", 4));
+  }
+}
+
+TEST_F(File4Test, RefreshShowsWhatOthersWroteToASharedFile) {
+  const std::string p = path("shared.dbf");
+  put(p, "aaaa");
+  FILE4 mine, theirs;
+  ASSERT_EQ(file4open(&mine, &c4, p.c_str(), 1), 0);
+  ASSERT_EQ(file4open(&theirs, &c4, p.c_str(), 1), 0);
+  ASSERT_EQ(file4optimize(&mine, 1, 0, 0, 0), 0);
+  char buf[4];
+  ASSERT_EQ(file4readAll(&mine, 0, buf, 4), 0);
+  ASSERT_EQ(file4write(&theirs, 0, "bbbb", 4), 0);
+  ASSERT_EQ(file4readAll(&mine, 0, buf, 4), 0);
+  EXPECT_EQ(std::string(buf, 4), "aaaa");  // still the cached block
+  ASSERT_EQ(file4refresh(&mine), 0);
+  ASSERT_EQ(file4readAll(&mine, 0, buf, 4), 0);
+  EXPECT_EQ(std::string(buf, 4), "bbbb");
+  file4close(&theirs);
+  file4close(&mine);
+}
+
+}  // namespace
