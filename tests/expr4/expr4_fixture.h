@@ -1,0 +1,133 @@
+// Shared fixture of the expression tests: a context with errors kept quiet, a scratch folder, and a
+// table with a field of every type an expression can read, plus helpers to fill its record buffer
+// and evaluate expressions against it.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/code4.h"
+#include "engine/data4.h"
+#include "engine/expr4.h"
+#include "engine/field4.h"
+
+// Bytes as upper-case hex pairs separated by blanks.
+inline std::string hex(const std::string& bytes) {
+  static const char* digits = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char b : bytes) {
+    if (!out.empty()) out += ' ';
+    out += digits[b >> 4];
+    out += digits[b & 15];
+  }
+  return out;
+}
+
+class Expr4Test : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "veld-expr4-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    c4.noThreads = 1;
+    ASSERT_EQ(code4init(&c4), 0);
+    c4.errOff = 1;
+    c4.log = 0;
+    c4.compatibility = 30;
+    data = createAllTypes("all.dbf");
+    ASSERT_NE(data, nullptr) << c4.errorCode;
+    ASSERT_EQ(d4appendStart(data, 0), 0);
+    ASSERT_EQ(d4blank(data), 0);
+  }
+  void TearDown() override {
+    for (EXPR4* e : parsed_) expr4free(e);
+    if (c4.initialised) code4initUndo(&c4);
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+  }
+
+  // A table with every field type expressions read; NULLI may hold null.
+  DATA4* createAllTypes(const std::string& name) {
+    static char names[][11] = {"NAME", "CODE", "AMOUNT", "COUNT", "BIRTH", "FLAG", "IMAGEID", "ALBUMID", "DATE",
+                               "PRICE", "STAMP", "WNAME", "NOTES", "PVAL", "QVAL", "RVAL", "BIG", "DAY2", "TIM3",
+                               "TS4", "NULLI", "OWIDE", "FLT", "VFIELD"};
+    const FIELD4INFO info[] = {
+        {names[0], 'C', 10, 0, 0},  {names[1], 'C', 5, 0, 0},  {names[2], 'N', 8, 2, 0},  {names[3], 'N', 5, 0, 0},
+        {names[4], 'D', 8, 0, 0},   {names[5], 'L', 1, 0, 0},  {names[6], 'I', 4, 0, 0},  {names[7], 'I', 4, 0, 0},
+        {names[8], 'B', 8, 0, 0},   {names[9], 'Y', 8, 4, 0},  {names[10], 'T', 8, 0, 0}, {names[11], 'W', 20, 0, 0},
+        {names[12], 'M', 4, 0, 0},  {names[13], 'P', 4, 0, 0}, {names[14], 'Q', 2, 0, 0}, {names[15], 'R', 2, 0, 0},
+        {names[16], '1', 8, 0, 0},  {names[17], '2', 6, 0, 0}, {names[18], '3', 6, 0, 0}, {names[19], '4', 16, 0, 0},
+        {names[20], 'I', 4, 0, r4null}, {names[21], 'O', 10, 0, 0}, {names[22], 'F', 6, 1, 0},
+        {names[23], 'V', 16, 0, 0}, {nullptr, 0, 0, 0, 0}};
+    return d4create(&c4, path(name).c_str(), info, nullptr);
+  }
+
+  std::string path(const std::string& name) const { return (dir_ / name).string(); }
+
+  FIELD4* field(const char* name) { return d4field(data, name); }
+  // Writes raw bytes into a field of the current record.
+  void setRaw(const char* name, const void* bytes, size_t n) {
+    FIELD4* f = field(name);
+    ASSERT_NE(f, nullptr) << name;
+    std::memcpy(f4assignPtr(f), bytes, n);
+  }
+  void setText(const char* name, const char* text) { ASSERT_EQ(f4assign(field(name), text), 0) << name; }
+  void setLong(const char* name, long v) { ASSERT_EQ(f4assignLong(field(name), v), 0) << name; }
+  void setDouble(const char* name, double v) { ASSERT_EQ(f4assignDouble(field(name), v), 0) << name; }
+
+  // Parses with the test owning the result; null when the parse fails.
+  EXPR4* parse(const char* text, DATA4* on = nullptr, TAG4* tag = nullptr) {
+    EXPR4* e = nullptr;
+    lastCode = expr4parseLow(on != nullptr ? on : data, text, tag, &e);
+    if (e != nullptr) parsed_.push_back(e);
+    return e;
+  }
+  // The result bytes of an expression, or "<code>" when it fails.
+  std::string raw(const char* text) {
+    EXPR4* e = parse(text);
+    if (e == nullptr) return "<" + std::to_string(lastCode) + ">";
+    char* v = nullptr;
+    const int len = expr4vary(e, &v);
+    if (len < 0) return "<" + std::to_string(len) + ">";
+    return std::string(v, static_cast<size_t>(len));
+  }
+  std::string str(const char* text) {
+    EXPR4* e = parse(text);
+    if (e == nullptr) return "<" + std::to_string(lastCode) + ">";
+    char* v = nullptr;
+    const int len = expr4str(e, &v);
+    if (len < 0) return "<" + std::to_string(len) + ">";
+    return std::string(v, static_cast<size_t>(len));
+  }
+  double number(const char* text) {
+    EXPR4* e = parse(text);
+    double v = -12345;
+    if (e != nullptr) {
+      EXPECT_EQ(expr4double(e, &v), 0) << text;
+    }
+    return v;
+  }
+  std::string key(const char* text) {
+    EXPR4* e = parse(text);
+    if (e == nullptr) return "<" + std::to_string(lastCode) + ">";
+    EXPR4KEYINFO info;
+    if (expr4keyInfo(e, &info) != 0) return "<info>";
+    char* k = nullptr;
+    const int len = expr4keyWith(e, &k, &info);
+    if (len < 0) return "<" + std::to_string(len) + ">";
+    return std::string(k, static_cast<size_t>(len));
+  }
+  CODE4 c4{};
+  DATA4* data = nullptr;
+  int lastCode = 0;
+  std::filesystem::path dir_;
+
+ private:
+  std::vector<EXPR4*> parsed_;
+};
