@@ -28,7 +28,9 @@ UINT SysStringByteLen(BSTR bstr);
 namespace veld::com {
 
 // The units of a BSTR, embedded NULs included.
-inline std::u16string_view bstrView(BSTR b) { return b ? std::u16string_view(b, SysStringLen(b)) : std::u16string_view(); }
+inline std::u16string_view bstrView(BSTR b) {
+  return b ? std::u16string_view(b, SysStringLen(b)) : std::u16string_view();
+}
 BSTR allocBstr(std::u16string_view text);
 // From UTF-8; null for malformed UTF-8 or when memory runs out.
 BSTR allocBstrUtf8(std::string_view text);

@@ -122,7 +122,8 @@ HRESULT CLSIDFromProgID(LPCOLESTR progId, CLSID* clsid) {
   using namespace veld::com;
   if (progId == nullptr || clsid == nullptr) return E_INVALIDARG;
   std::string name;
-  if (!utf16ToUtf8(progId, &name) || name.empty() || name.find('\\') != std::string::npos) return CO_E_CLASSSTRING;
+  if (!utf16ToUtf8(progId, &name) || name.empty() || name.find('\\') != std::string::npos)
+    return CO_E_CLASSSTRING;
   Registry registry;
   HRESULT hr = readClsid(registry, name, clsid);
   if (hr == REGDB_E_KEYMISSING) {

@@ -17,7 +17,8 @@ void Registrar::addReplacement(std::string_view name, std::string_view value) {
   replacements_[foldAscii(name)] = std::string(value);
 }
 
-HRESULT Registrar::registerKeys(RegistryTree& tree, const std::string& parent, const std::vector<ScriptKey>& keys) {
+HRESULT Registrar::registerKeys(RegistryTree& tree, const std::string& parent,
+                                const std::vector<ScriptKey>& keys) {
   for (const ScriptKey& key : keys) {
     std::string path = join(parent, key.name);
     HRESULT hr = S_OK;
@@ -47,8 +48,10 @@ HRESULT Registrar::unregisterKeys(RegistryTree& tree, const std::string& parent,
       hr = tree.deleteKey(path);
     } else {
       hr = unregisterKeys(tree, path, key.subkeys);
-      for (size_t i = 0; SUCCEEDED(hr) && i < key.values.size(); ++i) hr = tree.deleteValue(path, key.values[i].first);
-      if (SUCCEEDED(hr) && key.defaultValue && key.flag != ScriptFlag::noRemove) hr = tree.deleteValue(path, "");
+      for (size_t i = 0; SUCCEEDED(hr) && i < key.values.size(); ++i)
+        hr = tree.deleteValue(path, key.values[i].first);
+      if (SUCCEEDED(hr) && key.defaultValue && key.flag != ScriptFlag::noRemove)
+        hr = tree.deleteValue(path, "");
       const RegistryKey* left = tree.find(path);
       if (SUCCEEDED(hr) && key.flag != ScriptFlag::noRemove && left != nullptr && left->empty()) {
         hr = tree.deleteKey(path);

@@ -31,8 +31,10 @@ class Registrar {
   const std::string& lastError() const { return lastError_; }
 
   // The same edits on a tree in memory, for callers that group them with others in one change.
-  static HRESULT registerKeys(RegistryTree& tree, const std::string& parent, const std::vector<ScriptKey>& keys);
-  static HRESULT unregisterKeys(RegistryTree& tree, const std::string& parent, const std::vector<ScriptKey>& keys);
+  static HRESULT registerKeys(RegistryTree& tree, const std::string& parent,
+                              const std::vector<ScriptKey>& keys);
+  static HRESULT unregisterKeys(RegistryTree& tree, const std::string& parent,
+                                const std::vector<ScriptKey>& keys);
 
  private:
   HRESULT apply(std::string_view script, bool registering);

@@ -17,7 +17,8 @@ struct Token {
 
 class Parser {
  public:
-  Parser(const ScriptReplacements& replacements, std::string* error) : replacements_(replacements), error_(error) {}
+  Parser(const ScriptReplacements& replacements, std::string* error)
+      : replacements_(replacements), error_(error) {}
 
   bool tokenize(std::string_view text);
   bool parseScript(std::vector<ScriptKey>* keys);
@@ -35,7 +36,9 @@ class Parser {
     ++pos_;
     return true;
   }
-  bool expect(std::string_view word) { return accept(word) || fail(line(), "expected '" + std::string(word) + "'"); }
+  bool expect(std::string_view word) {
+    return accept(word) || fail(line(), "expected '" + std::string(word) + "'");
+  }
   bool name(std::string* out);
   bool stringValue(std::string* out);
   ScriptFlag flag();
@@ -116,7 +119,8 @@ bool Parser::replace(Token* token) {
 bool Parser::name(std::string* out) {
   if (atEnd()) return fail(line(), "expected a key name");
   const Token& t = tokens_[pos_];
-  if (!t.quoted && (t.text == "{" || t.text == "}" || t.text == "=")) return fail(t.line, "expected a key name");
+  if (!t.quoted && (t.text == "{" || t.text == "}" || t.text == "="))
+    return fail(t.line, "expected a key name");
   *out = t.text;
   ++pos_;
   return true;

@@ -85,7 +85,8 @@ std::string Registry::defaultPath() {
   struct passwd pw;
   struct passwd* found = nullptr;
   char buf[4096];
-  if (::getpwuid_r(::getuid(), &pw, buf, sizeof buf, &found) == 0 && found != nullptr && found->pw_dir[0] != '\0') {
+  if (::getpwuid_r(::getuid(), &pw, buf, sizeof buf, &found) == 0 && found != nullptr &&
+      found->pw_dir[0] != '\0') {
     return std::string(found->pw_dir) + "/.config/veld/registry.txt";
   }
   return "";
@@ -158,7 +159,8 @@ HRESULT Registry::read(RegistryTree* tree) {
 
 HRESULT Registry::update(const std::function<HRESULT(RegistryTree&)>& edit) {
   if (path_.empty()) return fail(REGDB_E_WRITEREGDB, "no registry file (set VELD_REGISTRY or HOME)");
-  if (!makeFolders(parentOf(path_))) return fail(REGDB_E_WRITEREGDB, "cannot create its folder: " + errnoText());
+  if (!makeFolders(parentOf(path_)))
+    return fail(REGDB_E_WRITEREGDB, "cannot create its folder: " + errnoText());
   FileLock lock(path_ + ".lock");
   if (!lock.held()) return fail(REGDB_E_WRITEREGDB, "cannot lock: " + errnoText());
   RegistryTree tree;

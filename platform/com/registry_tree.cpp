@@ -28,7 +28,8 @@ bool RegistryTree::splitPath(std::string_view path, std::vector<std::string_view
   size_t start = 0;
   while (true) {
     size_t end = path.find('\\', start);
-    std::string_view part = path.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    std::string_view part =
+        path.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
     if (part.empty() || !validName(part)) return false;
     parts->push_back(part);
     if (end == std::string_view::npos) return true;

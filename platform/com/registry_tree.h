@@ -21,7 +21,7 @@ namespace veld::com {
 struct RegistryKey {
   std::string name;  // as first written
   std::optional<std::string> defaultValue;
-  std::vector<std::pair<std::string, std::string>> values;  // named values, in the order first set
+  std::vector<std::pair<std::string, std::string>> values;       // named values, in the order first set
   std::map<std::string, std::unique_ptr<RegistryKey>> children;  // by folded name, so sorted
 
   const std::string* findValue(std::string_view valueName) const;

@@ -19,13 +19,20 @@ inline constexpr INT IMPLTYPEFLAG_FDEFAULT = 0x1;
 
 // What a FUNCDESC block holds after the FUNCDESC itself: one ELEMDESC per parameter, then one
 // TYPEDESC per parameter for what a pointer parameter points to. Freed as one allocation.
-size_t funcDescBytes(size_t params) { return sizeof(FUNCDESC) + params * (sizeof(ELEMDESC) + sizeof(TYPEDESC)); }
+size_t funcDescBytes(size_t params) {
+  return sizeof(FUNCDESC) + params * (sizeof(ELEMDESC) + sizeof(TYPEDESC));
+}
 
 class TypeInfo final : public ComObject<ITypeInfo> {
  public:
   TypeInfo(const InterfaceDesc* iface, const CoclassDesc* coclass, const TypeLibDesc* libDesc, ITypeLib* lib,
            UINT index)
-      : ComObject(IID_ITypeInfo), iface_(iface), coclass_(coclass), libDesc_(libDesc), lib_(lib), index_(index) {
+      : ComObject(IID_ITypeInfo),
+        iface_(iface),
+        coclass_(coclass),
+        libDesc_(libDesc),
+        lib_(lib),
+        index_(index) {
     if (lib_ != nullptr) lib_->AddRef();
     if (iface_ == nullptr) return;
     for (size_t i = 0; i < iface_->members.size(); ++i) names_.emplace(foldAscii(iface_->members[i].name), i);
@@ -182,13 +189,15 @@ HRESULT TypeInfo::GetNames(MEMBERID memid, BSTR* rgBstrNames, UINT cMaxNames, UI
 
 HRESULT TypeInfo::GetRefTypeOfImplType(UINT index, HREFTYPE* pRefType) {
   if (pRefType == nullptr) return E_INVALIDARG;
-  if (coclass_ == nullptr || index != 0 || coclass_->defaultInterface == nullptr) return TYPE_E_ELEMENTNOTFOUND;
+  if (coclass_ == nullptr || index != 0 || coclass_->defaultInterface == nullptr)
+    return TYPE_E_ELEMENTNOTFOUND;
   return refOf(coclass_->defaultInterface->iid, pRefType) ? S_OK : TYPE_E_ELEMENTNOTFOUND;
 }
 
 HRESULT TypeInfo::GetImplTypeFlags(UINT index, INT* pImplTypeFlags) {
   if (pImplTypeFlags == nullptr) return E_INVALIDARG;
-  if (coclass_ == nullptr || index != 0 || coclass_->defaultInterface == nullptr) return TYPE_E_ELEMENTNOTFOUND;
+  if (coclass_ == nullptr || index != 0 || coclass_->defaultInterface == nullptr)
+    return TYPE_E_ELEMENTNOTFOUND;
   *pImplTypeFlags = IMPLTYPEFLAG_FDEFAULT;
   return S_OK;
 }
@@ -224,8 +233,8 @@ HRESULT TypeInfo::Invoke(void* pvInstance, MEMBERID memid, WORD wFlags, DISPPARA
   return invokeMember(*m, iface_->name, pvInstance, *pDispParams, pVarResult, pExcepInfo, puArgErr);
 }
 
-HRESULT TypeInfo::GetDocumentation(MEMBERID memid, BSTR* pBstrName, BSTR* pBstrDocString, DWORD* pdwHelpContext,
-                                   BSTR* pBstrHelpFile) {
+HRESULT TypeInfo::GetDocumentation(MEMBERID memid, BSTR* pBstrName, BSTR* pBstrDocString,
+                                   DWORD* pdwHelpContext, BSTR* pBstrHelpFile) {
   const char16_t* name;
   const char16_t* help;
   if (memid == MEMBERID_NIL) {
@@ -285,7 +294,8 @@ HRESULT createTypeInfo(const TypeLibDesc& libDesc, ITypeLib* lib, UINT index, IT
     return make(new (std::nothrow) TypeInfo(libDesc.interfaces[index], nullptr, &libDesc, lib, index), out);
   }
   if (index - interfaces < libDesc.coclasses.size()) {
-    return make(new (std::nothrow) TypeInfo(nullptr, &libDesc.coclasses[index - interfaces], &libDesc, lib, index),
+    return make(new (std::nothrow)
+                    TypeInfo(nullptr, &libDesc.coclasses[index - interfaces], &libDesc, lib, index),
                 out);
   }
   return TYPE_E_ELEMENTNOTFOUND;

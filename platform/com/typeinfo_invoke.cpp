@@ -37,9 +37,12 @@ struct ShapeEntry {
 
 const ShapeEntry kShapes[] = {
     {0, {}, [](void* s, UINT slot, const Arg*) { return callSlot(s, slot); }},
-    {2, {ParamType::bstr, ParamType::charPtr},
+    {2,
+     {ParamType::bstr, ParamType::charPtr},
      [](void* s, UINT slot, const Arg* a) { return callSlot(s, slot, a[0].bstr, a[1].chars); }},
-    {1, {ParamType::interfacePtr}, [](void* s, UINT slot, const Arg* a) { return callSlot(s, slot, a[0].ptr); }},
+    {1,
+     {ParamType::interfacePtr},
+     [](void* s, UINT slot, const Arg* a) { return callSlot(s, slot, a[0].ptr); }},
     {1, {ParamType::doublePtr}, [](void* s, UINT slot, const Arg* a) { return callSlot(s, slot, a[0].dbl); }},
 };
 
@@ -63,11 +66,20 @@ struct Slot {
 
 bool toDouble(const VARIANT& v, DOUBLE* out) {
   switch (v.vt) {
-    case VT_R8: *out = v.dblVal; return true;
-    case VT_R4: *out = v.fltVal; return true;
-    case VT_I4: *out = v.lVal; return true;
-    case VT_I2: *out = v.iVal; return true;
-    default: return false;
+    case VT_R8:
+      *out = v.dblVal;
+      return true;
+    case VT_R4:
+      *out = v.fltVal;
+      return true;
+    case VT_I4:
+      *out = v.lVal;
+      return true;
+    case VT_I2:
+      *out = v.iVal;
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -79,7 +91,8 @@ HRESULT convert(const ParamDesc& p, const VARIANT& v, Slot* slot) {
       return DISP_E_TYPEMISMATCH;
     case ParamType::charPtr:
       if (v.vt == (VT_BYREF | VT_I1) && v.pcVal) return slot->arg.chars = v.pcVal, S_OK;
-      if (v.vt == (VT_BYREF | VT_UI1) && v.pbVal) return slot->arg.chars = reinterpret_cast<CHAR*>(v.pbVal), S_OK;
+      if (v.vt == (VT_BYREF | VT_UI1) && v.pbVal)
+        return slot->arg.chars = reinterpret_cast<CHAR*>(v.pbVal), S_OK;
       return DISP_E_TYPEMISMATCH;
     case ParamType::doublePtr:
       if (v.vt == (VT_BYREF | VT_R8) && v.pdblVal) return slot->arg.dbl = v.pdblVal, S_OK;

@@ -8,8 +8,8 @@ namespace veld::com {
 
 // Calls `member` on `instance` (an interface pointer whose vtable holds the member's slot).
 // `source` names the interface in EXCEPINFO. Results as described for Invoke in typeinfo.h.
-HRESULT invokeMember(const MemberDesc& member, const char16_t* source, void* instance, const DISPPARAMS& params,
-                     VARIANT* result, EXCEPINFO* excepInfo, UINT* argErr);
+HRESULT invokeMember(const MemberDesc& member, const char16_t* source, void* instance,
+                     const DISPPARAMS& params, VARIANT* result, EXCEPINFO* excepInfo, UINT* argErr);
 
 // Whether invokeMember can call a member of this signature.
 bool canInvoke(const MemberDesc& member);

@@ -20,7 +20,9 @@ class TypeLib final : public ComObject<ITypeLib> {
   explicit TypeLib(std::unique_ptr<TypeLibCopy> copy)
       : ComObject(IID_ITypeLib), copy_(std::move(copy)), desc_(copy_->desc()) {}
 
-  UINT GetTypeInfoCount() override { return static_cast<UINT>(desc_.interfaces.size() + desc_.coclasses.size()); }
+  UINT GetTypeInfoCount() override {
+    return static_cast<UINT>(desc_.interfaces.size() + desc_.coclasses.size());
+  }
   HRESULT GetTypeInfo(UINT index, ITypeInfo** ppTInfo) override {
     if (ppTInfo == nullptr) return E_INVALIDARG;
     return createTypeInfo(desc_, this, index, ppTInfo);
@@ -41,14 +43,15 @@ class TypeLib final : public ComObject<ITypeLib> {
       if (desc_.interfaces[i]->iid == guid) return GetTypeInfo(i, ppTInfo);
     }
     for (UINT i = 0; i < desc_.coclasses.size(); ++i) {
-      if (desc_.coclasses[i].clsid == guid) return GetTypeInfo(static_cast<UINT>(desc_.interfaces.size()) + i, ppTInfo);
+      if (desc_.coclasses[i].clsid == guid)
+        return GetTypeInfo(static_cast<UINT>(desc_.interfaces.size()) + i, ppTInfo);
     }
     return TYPE_E_ELEMENTNOTFOUND;
   }
   HRESULT GetLibAttr(TLIBATTR** ppTLibAttr) override {
     if (ppTLibAttr == nullptr) return E_INVALIDARG;
-    TLIBATTR* a = new (std::nothrow) TLIBATTR{desc_.libid, desc_.lcid, SYS_WIN64, desc_.majorVersion,
-                                               desc_.minorVersion, 0};
+    TLIBATTR* a = new (std::nothrow)
+        TLIBATTR{desc_.libid, desc_.lcid, SYS_WIN64, desc_.majorVersion, desc_.minorVersion, 0};
     if (a == nullptr) return E_OUTOFMEMORY;
     *ppTLibAttr = a;
     return S_OK;
@@ -72,7 +75,9 @@ class TypeLib final : public ComObject<ITypeLib> {
   HRESULT IsName(LPOLESTR szNameBuf, ULONG, BOOL* pfName) override {
     if (szNameBuf == nullptr || pfName == nullptr) return E_INVALIDARG;
     std::u16string wanted = foldAscii(std::u16string_view(szNameBuf));
-    auto same = [&](const char16_t* name) { return name != nullptr && foldAscii(std::u16string_view(name)) == wanted; };
+    auto same = [&](const char16_t* name) {
+      return name != nullptr && foldAscii(std::u16string_view(name)) == wanted;
+    };
     bool found = same(desc_.name);
     for (const InterfaceDesc* i : desc_.interfaces) {
       found = found || same(i->name);

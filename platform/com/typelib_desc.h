@@ -25,8 +25,8 @@ enum class ParamType : uint8_t {
 struct ParamDesc {
   const char16_t* name;
   ParamType type;
-  USHORT flags;                // PARAMFLAG_FIN, PARAMFLAG_FOUT, PARAMFLAG_FRETVAL
-  const IID* iid = nullptr;    // interfacePtr: the interface expected (null: IUnknown)
+  USHORT flags;              // PARAMFLAG_FIN, PARAMFLAG_FOUT, PARAMFLAG_FRETVAL
+  const IID* iid = nullptr;  // interfacePtr: the interface expected (null: IUnknown)
 };
 
 struct MemberDesc {
@@ -41,8 +41,8 @@ struct InterfaceDesc {
   const char16_t* name;
   IID iid;
   const char16_t* help;
-  WORD typeFlags;       // TYPEFLAG_FDUAL, TYPEFLAG_FOLEAUTOMATION, ...
-  bool dispatchBased;   // derives from IDispatch (else directly from IUnknown)
+  WORD typeFlags;      // TYPEFLAG_FDUAL, TYPEFLAG_FOLEAUTOMATION, ...
+  bool dispatchBased;  // derives from IDispatch (else directly from IUnknown)
   std::span<const MemberDesc> members;
 };
 

@@ -37,17 +37,20 @@ bool parseHex(std::string_view text, unsigned* value) {
 // Parses "<maj>.<min>" in hex; false for anything else.
 bool parseVersion(std::string_view text, unsigned* major, unsigned* minor) {
   size_t dot = text.find('.');
-  return dot != std::string_view::npos && parseHex(text.substr(0, dot), major) && parseHex(text.substr(dot + 1), minor);
+  return dot != std::string_view::npos && parseHex(text.substr(0, dot), major) &&
+         parseHex(text.substr(dot + 1), minor);
 }
 
 // The registered version key to use: same major, minor >= asked, highest minor.
-bool pickVersion(const RegistryTree& tree, const std::string& libKey, WORD major, WORD minor, std::string* out) {
+bool pickVersion(const RegistryTree& tree, const std::string& libKey, WORD major, WORD minor,
+                 std::string* out) {
   const RegistryKey* lib = tree.find(libKey);
   if (lib == nullptr) return false;
   long best = -1;
   for (const auto& [folded, child] : lib->children) {
     unsigned maj, min;
-    if (parseVersion(child->name, &maj, &min) && maj == major && min >= minor && static_cast<long>(min) > best) {
+    if (parseVersion(child->name, &maj, &min) && maj == major && min >= minor &&
+        static_cast<long>(min) > best) {
       best = min;
       *out = libKey + "\\" + child->name;
     }
@@ -58,11 +61,13 @@ bool pickVersion(const RegistryTree& tree, const std::string& libKey, WORD major
 // The module path registered for the locale: exact, primary language, neutral, else any.
 bool pickModule(const RegistryTree& tree, const std::string& versionPath, LCID lcid, std::string* path) {
   for (LCID candidate : {lcid, lcid & 0x3FFu, 0u}) {
-    if (SUCCEEDED(tree.getValue(versionPath + "\\" + hex(candidate) + "\\" + kPlatformKey, "", path))) return true;
+    if (SUCCEEDED(tree.getValue(versionPath + "\\" + hex(candidate) + "\\" + kPlatformKey, "", path)))
+      return true;
   }
   const RegistryKey* version = tree.find(versionPath);
   for (const auto& [folded, child] : version->children) {
-    if (SUCCEEDED(tree.getValue(versionPath + "\\" + child->name + "\\" + kPlatformKey, "", path))) return true;
+    if (SUCCEEDED(tree.getValue(versionPath + "\\" + child->name + "\\" + kPlatformKey, "", path)))
+      return true;
   }
   return false;
 }
@@ -80,7 +85,8 @@ void splitResource(std::string* path, UINT* id) {
 
 }  // namespace
 
-HRESULT registerTypeLib(Registry& registry, const TypeLibDesc& desc, const std::string& modulePath, UINT resourceId) {
+HRESULT registerTypeLib(Registry& registry, const TypeLibDesc& desc, const std::string& modulePath,
+                        UINT resourceId) {
   if (modulePath.empty()) return E_INVALIDARG;
   const std::string libid = formatGuid(desc.libid);
   const std::string version = versionKey(desc.majorVersion, desc.minorVersion);
@@ -118,7 +124,8 @@ HRESULT unregisterTypeLib(Registry& registry, REFGUID libidGuid, WORD major, WOR
         std::string owner, ownerVersion;
         const std::string key = "Interface\\" + iid;
         if (SUCCEEDED(t.getValue(key + "\\TypeLib", "", &owner)) && equalsNoCase(owner, libid) &&
-            SUCCEEDED(t.getValue(key + "\\TypeLib", "Version", &ownerVersion)) && equalsNoCase(ownerVersion, version)) {
+            SUCCEEDED(t.getValue(key + "\\TypeLib", "Version", &ownerVersion)) &&
+            equalsNoCase(ownerVersion, version)) {
           t.deleteKey(key);
         }
       }

@@ -13,9 +13,23 @@ bool isKnownType(VARTYPE vt) {
     case VT_EMPTY:
     case VT_NULL:
       return (vt & VT_BYREF) == 0;
-    case VT_I2: case VT_I4: case VT_R4: case VT_R8: case VT_BSTR: case VT_DISPATCH: case VT_ERROR:
-    case VT_BOOL: case VT_UNKNOWN: case VT_I1: case VT_UI1: case VT_UI2: case VT_UI4: case VT_I8:
-    case VT_UI8: case VT_INT: case VT_UINT:
+    case VT_I2:
+    case VT_I4:
+    case VT_R4:
+    case VT_R8:
+    case VT_BSTR:
+    case VT_DISPATCH:
+    case VT_ERROR:
+    case VT_BOOL:
+    case VT_UNKNOWN:
+    case VT_I1:
+    case VT_UI1:
+    case VT_UI2:
+    case VT_UI4:
+    case VT_I8:
+    case VT_UI8:
+    case VT_INT:
+    case VT_UINT:
       return true;
     case VT_VARIANT:
       return (vt & VT_BYREF) != 0;
@@ -52,7 +66,8 @@ HRESULT VariantCopy(VARIANT* dest, const VARIANT* src) {
   HRESULT hr = VariantClear(dest);
   if (FAILED(hr)) return hr;
   if (src->vt == VT_BSTR && src->bstrVal != nullptr) {
-    BSTR copy = SysAllocStringByteLen(reinterpret_cast<const char*>(src->bstrVal), SysStringByteLen(src->bstrVal));
+    BSTR copy =
+        SysAllocStringByteLen(reinterpret_cast<const char*>(src->bstrVal), SysStringByteLen(src->bstrVal));
     if (copy == nullptr) return E_OUTOFMEMORY;
     *dest = *src;
     dest->bstrVal = copy;

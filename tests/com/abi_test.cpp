@@ -30,9 +30,11 @@ TEST(Abi, DispatchSlotsAreDeclarationOrder) {
   for (int slot = 1; slot <= 2; ++slot) EXPECT_EQ(reinterpret_cast<Fn0>(vtable[slot])(&probe), slot);
   using FnCount = HRESULT (*)(void*, UINT*);
   EXPECT_EQ(reinterpret_cast<FnCount>(vtable[3])(&probe, nullptr), 3);
-  using FnInvoke = HRESULT (*)(void*, DISPID, const IID*, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*);
-  EXPECT_EQ(reinterpret_cast<FnInvoke>(vtable[6])(&probe, 0, &GUID_NULL, 0, 0, nullptr, nullptr, nullptr, nullptr),
-            6);
+  using FnInvoke =
+      HRESULT (*)(void*, DISPID, const IID*, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*);
+  EXPECT_EQ(
+      reinterpret_cast<FnInvoke>(vtable[6])(&probe, 0, &GUID_NULL, 0, 0, nullptr, nullptr, nullptr, nullptr),
+      6);
 }
 
 TEST(Abi, StructureLayout) {

@@ -1,10 +1,11 @@
 // Loading in-process servers: the test module registered in a temporary registry, its type library
 // found by identifier and version, objects created through the class factory and called through
 // their vtables and IDispatch, the loading failures, and unloading when the module allows it.
+#include "platform/com/client.h"
+
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
-#include "platform/com/client.h"
 #include "platform/com/registrar.h"
 #include "platform/com/typelib.h"
 #include "sinks.h"
@@ -105,8 +106,11 @@ TEST(Client, TypeLibraryRegistrationAndLookup) {
     LCID lcid;
     HRESULT hr;
   } cases[] = {
-      {1, 0, 0, S_OK}, {1, 0, 0x409, S_OK}, {1, 0, 0x407, S_OK},  // another locale falls back
-      {1, 1, 0, TYPE_E_LIBNOTREGISTERED}, {2, 0, 0, TYPE_E_LIBNOTREGISTERED},
+      {1, 0, 0, S_OK},
+      {1, 0, 0x409, S_OK},
+      {1, 0, 0x407, S_OK},  // another locale falls back
+      {1, 1, 0, TYPE_E_LIBNOTREGISTERED},
+      {2, 0, 0, TYPE_E_LIBNOTREGISTERED},
   };
   for (const Case& c : cases) {
     ComPtr<ITypeLib> lib;
@@ -159,15 +163,18 @@ TEST(Client, CreateAndCallAnObjectOfTheModule) {
   arg.vt = VT_UNKNOWN;
   arg.punkVal = &sink;
   DISPPARAMS params{&arg, nullptr, 1, 0};
-  ASSERT_EQ(dispatch->Invoke(setSink, GUID_NULL, 0, DISPATCH_METHOD, &params, nullptr, nullptr, nullptr), S_OK);
+  ASSERT_EQ(dispatch->Invoke(setSink, GUID_NULL, 0, DISPATCH_METHOD, &params, nullptr, nullptr, nullptr),
+            S_OK);
   double progress = 0.5;
   EXPECT_EQ(object->Report(&progress), S_OK);
   EXPECT_EQ(sink.values, std::vector<double>{0.5});
 
   ComPtr<IUnknown> aggregated;
   test::PlainUnknown outer;
-  EXPECT_EQ(createInstance(CLSID_TestObject, &outer, IID_ITestObject, aggregated.outVoid()), CLASS_E_NOAGGREGATION);
-  EXPECT_EQ(createInstance(CLSID_TestObject, &outer, IID_IUnknown, aggregated.outVoid()), CLASS_E_NOAGGREGATION);
+  EXPECT_EQ(createInstance(CLSID_TestObject, &outer, IID_ITestObject, aggregated.outVoid()),
+            CLASS_E_NOAGGREGATION);
+  EXPECT_EQ(createInstance(CLSID_TestObject, &outer, IID_IUnknown, aggregated.outVoid()),
+            CLASS_E_NOAGGREGATION);
   EXPECT_EQ(createInstance(CLSID_TestObject, nullptr, IID_ITypeInfo, aggregated.outVoid()), E_NOINTERFACE);
   EXPECT_EQ(createInstance(CLSID_TestObject, nullptr, IID_IUnknown, nullptr), E_POINTER);
 
@@ -204,7 +211,8 @@ TEST(Client, LoadingFailures) {
   // A class the module does not serve.
   Registry reg = r.temp.open();
   ASSERT_EQ(reg.setValue("CLSID\\" + formatGuid(IID_IDispatch) + "\\InprocServer32", "", kModule), S_OK);
-  EXPECT_EQ(createInstance(IID_IDispatch, nullptr, IID_IUnknown, object.outVoid()), CLASS_E_CLASSNOTAVAILABLE);
+  EXPECT_EQ(createInstance(IID_IDispatch, nullptr, IID_IUnknown, object.outVoid()),
+            CLASS_E_CLASSNOTAVAILABLE);
 
   test::writeFile(r.temp.file(), "garbage\n");
   EXPECT_EQ(createInstance(CLSID_TestObject, nullptr, IID_IUnknown, object.outVoid()), REGDB_E_READREGDB);

@@ -25,13 +25,13 @@ TEST(Guid, ParseFormatRoundTrip) {
 TEST(Guid, RefusesMalformedText) {
   const char* bad[] = {
       "",
-      "84523918-F531-450B-BAEF-1FC7C55A3C82",      // no braces
-      "{84523918-F531-450B-BAEF-1FC7C55A3C8}",     // short
-      "{84523918-F531-450B-BAEF-1FC7C55A3C822}",   // long
-      "{84523918+F531-450B-BAEF-1FC7C55A3C82}",    // wrong separator
-      "{8452391G-F531-450B-BAEF-1FC7C55A3C82}",    // not hex
-      "{84523918-F531-450B-BAEF-1FC7C55A3C82)",    // wrong closing
-      "{ 4523918-F531-450B-BAEF-1FC7C55A3C82}",    // space
+      "84523918-F531-450B-BAEF-1FC7C55A3C82",     // no braces
+      "{84523918-F531-450B-BAEF-1FC7C55A3C8}",    // short
+      "{84523918-F531-450B-BAEF-1FC7C55A3C822}",  // long
+      "{84523918+F531-450B-BAEF-1FC7C55A3C82}",   // wrong separator
+      "{8452391G-F531-450B-BAEF-1FC7C55A3C82}",   // not hex
+      "{84523918-F531-450B-BAEF-1FC7C55A3C82)",   // wrong closing
+      "{ 4523918-F531-450B-BAEF-1FC7C55A3C82}",   // space
   };
   for (const char* text : bad) {
     GUID g = IID_IUnknown;

@@ -1,12 +1,13 @@
 // The registrar: the class registration script of the conversion module registered and removed,
 // the key flags and named values, replacements, and scripts that must be refused.
+#include "platform/com/registrar.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <set>
 #include <tuple>
 
-#include "platform/com/registrar.h"
 #include "temp_registry.h"
 
 namespace veld::com {
@@ -171,7 +172,8 @@ TEST(Registrar, MalformedScriptsAreRefusedWithoutWriting) {
     Registry reg = temp.open();
     Registrar registrar(reg);
     EXPECT_EQ(registrar.registerScript(c.script), DISP_E_EXCEPTION) << c.what;
-    EXPECT_NE(registrar.lastError().find("line 1"), std::string::npos) << c.what << ": " << registrar.lastError();
+    EXPECT_NE(registrar.lastError().find("line 1"), std::string::npos)
+        << c.what << ": " << registrar.lastError();
     EXPECT_FALSE(std::filesystem::exists(temp.file())) << c.what;
   }
 }

@@ -1,12 +1,13 @@
 // The file-backed registry: values and keys, persistence and the text it writes, names compared
 // without case, malformed paths, corrupt and unwritable files, and two processes writing at once.
+#include "platform/com/registry.h"
+
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 
-#include "platform/com/registry.h"
 #include "temp_registry.h"
 
 namespace veld::com {
@@ -71,8 +72,9 @@ TEST(Registry, QuotedTextRoundTrips) {
   std::string v;
   ASSERT_EQ(Registry(temp.file()).getValue("key [1]", "ODD \"NAME\"", &v), S_OK);
   EXPECT_EQ(v, tricky);
-  EXPECT_NE(readFile(temp.file()).find("\"a \\\"quoted\\\" C:\\\\path\\x0Aline2\\x09\\x01 \xC3\xA9t\xC3\xA9 ]\""),
-            std::string::npos);
+  EXPECT_NE(
+      readFile(temp.file()).find("\"a \\\"quoted\\\" C:\\\\path\\x0Aline2\\x09\\x01 \xC3\xA9t\xC3\xA9 ]\""),
+      std::string::npos);
 }
 
 TEST(Registry, MalformedPathsAndNames) {

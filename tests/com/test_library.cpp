@@ -27,13 +27,17 @@ const CoclassDesc kCoclasses[] = {{u"TestObject", CLSID_TestObject, u"TestObject
 
 }  // namespace
 
-const InterfaceDesc kTestObjectDesc = {u"ITestObject", IID_ITestObject, u"ITestObject Interface",
-                                       TYPEFLAG_FDUAL | TYPEFLAG_FOLEAUTOMATION | TYPEFLAG_FDISPATCHABLE, true,
+const InterfaceDesc kTestObjectDesc = {u"ITestObject",
+                                       IID_ITestObject,
+                                       u"ITestObject Interface",
+                                       TYPEFLAG_FDUAL | TYPEFLAG_FOLEAUTOMATION | TYPEFLAG_FDISPATCHABLE,
+                                       true,
                                        kTestObjectMembers};
-const InterfaceDesc kTestSinkDesc = {u"ITestSink", IID_ITestSink, u"ITestSink Interface",
-                                     TYPEFLAG_FDUAL | TYPEFLAG_FOLEAUTOMATION, false, kTestSinkMembers};
+const InterfaceDesc kTestSinkDesc = {
+    u"ITestSink", IID_ITestSink,   u"ITestSink Interface", TYPEFLAG_FDUAL | TYPEFLAG_FOLEAUTOMATION,
+    false,        kTestSinkMembers};
 const TypeLibDesc kTestLibrary = {u"VeldTestLib", LIBID_TestLib, 1, 0, 0x409, u"Veld test 1.0 Type Library",
-                                  kInterfaces, kCoclasses};
+                                  kInterfaces,    kCoclasses};
 
 std::atomic<int> liveTestObjects{0};
 
@@ -83,8 +87,8 @@ HRESULT TestObject::GetIDsOfNames(REFIID, LPOLESTR* rgszNames, UINT cNames, LCID
 
 HRESULT TestObject::Invoke(DISPID dispIdMember, REFIID, LCID, WORD wFlags, DISPPARAMS* pDispParams,
                            VARIANT* pVarResult, EXCEPINFO* pExcepInfo, UINT* puArgErr) {
-  return info_->Invoke(static_cast<ITestObject*>(this), dispIdMember, wFlags, pDispParams, pVarResult, pExcepInfo,
-                       puArgErr);
+  return info_->Invoke(static_cast<ITestObject*>(this), dispIdMember, wFlags, pDispParams, pVarResult,
+                       pExcepInfo, puArgErr);
 }
 
 HRESULT TestObject::Ping() {

@@ -66,7 +66,7 @@ Factory factory;
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid,
-                                                                             void** ppv) {
+                                                                            void** ppv) {
   if (ppv == nullptr) return E_POINTER;
   *ppv = nullptr;
   if (clsid != CLSID_TestObject) return CLASS_E_CLASSNOTAVAILABLE;

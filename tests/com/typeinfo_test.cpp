@@ -1,9 +1,10 @@
 // Type information from a static description: names to dispatch identifiers, late-bound calls
 // through the vtable with every supported parameter type and the failures, and the descriptions
 // (TYPEATTR, FUNCDESC, documentation) a host reads to walk an interface.
+#include "platform/com/typeinfo.h"
+
 #include <gtest/gtest.h>
 
-#include "platform/com/typeinfo.h"
 #include "platform/com/typelib.h"
 #include "sinks.h"
 
@@ -64,8 +65,9 @@ TEST(TypeInfo, NamesToDispatchIdentifiers) {
     std::vector<LPOLESTR> names;
     for (const char16_t* n : c.names) names.push_back(const_cast<LPOLESTR>(n));
     std::vector<DISPID> ids(names.size(), 12345);
-    EXPECT_EQ(f.object->GetIDsOfNames(GUID_NULL, names.data(), static_cast<UINT>(names.size()), 0, ids.data()),
-              c.hr);
+    EXPECT_EQ(
+        f.object->GetIDsOfNames(GUID_NULL, names.data(), static_cast<UINT>(names.size()), 0, ids.data()),
+        c.hr);
     EXPECT_EQ(ids, c.ids);
   }
   EXPECT_EQ(f.info->GetIDsOfNames(nullptr, 1, nullptr), E_INVALIDARG);
@@ -175,7 +177,8 @@ TEST(TypeInfo, InvokeFailures) {
             DISP_E_NONAMEDARGS);
   EXPECT_EQ(f.object->Invoke(kPing, GUID_NULL, 0, DISPATCH_METHOD, nullptr, nullptr, nullptr, nullptr),
             E_INVALIDARG);
-  EXPECT_EQ(f.info->Invoke(nullptr, kPing, DISPATCH_METHOD, &withNames, nullptr, nullptr, nullptr), E_INVALIDARG);
+  EXPECT_EQ(f.info->Invoke(nullptr, kPing, DISPATCH_METHOD, &withNames, nullptr, nullptr, nullptr),
+            E_INVALIDARG);
 }
 
 TEST(TypeInfo, DescriptionsForHostsThatWalkTheVtable) {
