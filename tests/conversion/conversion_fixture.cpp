@@ -1,0 +1,111 @@
+// Scratch directories, generated old catalogs, snapshots and comparisons for the conversion tests.
+#include "tests/conversion/conversion_fixture.h"
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/codepage.h"
+#include "tools/veld-mkcatalog/jet_writer.h"
+#include "tools/veld-mkcatalog/json_catalog.h"
+
+namespace veld::conversion::testing {
+
+namespace fs = std::filesystem;
+
+ScratchDir::ScratchDir(const std::string& name) {
+  const char* base = getenv("TMPDIR");
+  std::string pattern = std::string(base && *base ? base : "/tmp") + "/veld-conv-" + name + "-XXXXXX";
+  if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+}
+
+ScratchDir::~ScratchDir() {
+  std::error_code ec;
+  if (!path_.empty()) fs::remove_all(path_, ec);
+}
+
+void WriteRandomCatalog(const std::string& dir, const mkcatalog::RandomOptions& options) {
+  mkcatalog::WriteOptions write;
+  write.password = u"Tq4mWz8Rn";
+  write.creationDate = 39000.25;
+  mkcatalog::WriteJetDatabase(dir + "/ImageCatalog.mdb", mkcatalog::RandomCatalog(options), write);
+}
+
+void WriteJsonCatalog(const std::string& dir, const std::string& json) {
+  mkcatalog::JsonCatalog catalog(json);
+  mkcatalog::WriteOptions write;
+  write.password = catalog.password.value_or(u"Tq4mWz8Rn");
+  write.creationDate = catalog.creationDate.value_or(39000.25);
+  mkcatalog::WriteJetDatabase(dir + "/ImageCatalog.mdb", catalog, write);
+}
+
+std::u16string Wide(const std::string& utf8) {
+  std::u16string out;
+  platform::narrowToWide(platform::kCodePageUtf8, utf8, &out);
+  return out;
+}
+
+std::string Utf8(const std::u16string& wide) {
+  std::string out;
+  platform::wideToNarrow(platform::kCodePageUtf8, wide, &out);
+  return out;
+}
+
+HRESULT ConvertDirectory(const std::string& dir, std::string* error) {
+  ConvertJ2CB driver;
+  char needed = 0;
+  driver.ConversionNeeded(Wide(dir).c_str(), &needed);
+  const HRESULT hr = driver.Convert();
+  if (error != nullptr) *error = driver.LastError();
+  return hr;
+}
+
+Snapshot TakeSnapshot(const std::string& dir) {
+  Snapshot files;
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+    if (!entry.is_regular_file()) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    files[fs::relative(entry.path(), dir).string()] = bytes.str();
+  }
+  return files;
+}
+
+std::vector<std::string> CatalogDifferences(const Snapshot& a, const Snapshot& b) {
+  std::vector<std::string> differ;
+  auto masked = [](const std::string& name, std::string bytes) {
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".dbf") == 0 && bytes.size() > 4)
+      bytes[1] = bytes[2] = bytes[3] = 0;
+    return bytes;
+  };
+  for (const auto& [name, bytes] : a) {
+    const auto it = b.find(name);
+    if (it == b.end() || masked(name, bytes) != masked(name, it->second)) differ.push_back(name);
+  }
+  for (const auto& [name, bytes] : b) {
+    if (a.count(name) == 0) differ.push_back(name);
+  }
+  return differ;
+}
+
+FixedClock::FixedClock() : EnvWrapper(platform::Env::current()) { previous_ = platform::Env::install(this); }
+
+FixedClock::~FixedClock() { platform::Env::install(previous_); }
+
+platform::LocalTime FixedClock::localTime() {
+  platform::LocalTime t;
+  t.year = 2024;
+  t.month = 5;
+  t.day = 17;
+  t.hour = 10;
+  t.minute = 30;
+  t.second = 15;
+  t.millisecond = 250;
+  t.dayOfWeek = 5;
+  return t;
+}
+
+}  // namespace veld::conversion::testing

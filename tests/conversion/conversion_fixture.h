@@ -1,0 +1,62 @@
+// What the conversion tests share: scratch directories, old catalogs written by the generator,
+// running a conversion, snapshots of a directory's files, comparison of two new catalogs (header
+// dates aside), and an Env whose clock stands still so that two conversions write the same bytes.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "conversion/driver/driver.h"
+#include "platform/env.h"
+#include "tools/veld-mkcatalog/random_catalog.h"
+
+namespace veld::conversion::testing {
+
+// A fresh directory under the test's temporary directory, removed with its content at the end.
+class ScratchDir {
+ public:
+  explicit ScratchDir(const std::string& name);
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+// Writes dir/ImageCatalog.mdb from the generator's random catalog or from a JSON description.
+void WriteRandomCatalog(const std::string& dir, const mkcatalog::RandomOptions& options);
+void WriteJsonCatalog(const std::string& dir, const std::string& json);
+
+std::u16string Wide(const std::string& utf8);
+std::string Utf8(const std::u16string& wide);
+
+// ConversionNeeded then Convert on a fresh driver; the HRESULT of Convert (or of ConversionNeeded
+// when it says nothing is to be done: S_OK). *error receives LastError().
+HRESULT ConvertDirectory(const std::string& dir, std::string* error = nullptr);
+
+// Every file under dir (relative name -> content).
+using Snapshot = std::map<std::string, std::string>;
+Snapshot TakeSnapshot(const std::string& dir);
+// The names of the files that differ between two snapshots, ignoring the last-update date of .dbf
+// headers (bytes 1 to 3); empty when they are equal.
+std::vector<std::string> CatalogDifferences(const Snapshot& a, const Snapshot& b);
+
+// An Env whose local time stands still: the touched dates and the log stamps of two conversions
+// are then the same. Installed while it lives.
+class FixedClock final : public platform::EnvWrapper {
+ public:
+  FixedClock();
+  ~FixedClock() override;
+  platform::LocalTime localTime() override;
+
+ private:
+  platform::Env* previous_;
+};
+
+}  // namespace veld::conversion::testing
