@@ -3,7 +3,10 @@ include_guard(GLOBAL)
 
 # Adds DIR when it has a CMakeLists.txt, else every direct subfolder of DIR that has one, so that
 # each module owns its own list file and nobody edits a shared one to add a folder.
+# With BUILD_SUFFIX s, a subfolder NAME builds in NAME<s>, so that an executable called NAME can land
+# beside it (tools/veld-table builds in tools/veld-table.build and its program is tools/veld-table).
 function(veld_add_subdirs dir)
+  cmake_parse_arguments(A "" "BUILD_SUFFIX" "" ${ARGN})
   if(EXISTS ${dir}/CMakeLists.txt)
     add_subdirectory(${dir})
     return()
@@ -12,7 +15,13 @@ function(veld_add_subdirs dir)
   list(SORT children)
   foreach(child ${children})
     if(IS_DIRECTORY ${child} AND EXISTS ${child}/CMakeLists.txt)
-      add_subdirectory(${child})
+      if(A_BUILD_SUFFIX)
+        get_filename_component(name ${child} NAME)
+        file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${dir})
+        add_subdirectory(${child} ${PROJECT_BINARY_DIR}/${rel}/${name}${A_BUILD_SUFFIX})
+      else()
+        add_subdirectory(${child})
+      endif()
     endif()
   endforeach()
 endfunction()
