@@ -1,0 +1,144 @@
+// Branch and leaf nodes of a .cdx tree: the on-disk node layouts, leaf packing (bit widths of the
+// packed entries), and a node held decoded in memory (NODE4) with entry insertion and removal that
+// keeps the leaf's byte accounting exact. Pure memory work; callers raise -310 for bad images.
+//
+// Node, common start (little-endian):
+//   | off | size | field                                                              |
+//   |   0 |    2 | attributes: 0 branch, 1 root branch, 2 leaf, 3 root leaf           |
+//   |   2 |    2 | number of keys                                                     |
+//   |   4 |    4 | left neighbour offset, 0xFFFFFFFF when none                        |
+//   |   8 |    4 | right neighbour offset, 0xFFFFFFFF when none                       |
+// Branch: from 12, entries of key length + 8 bytes: key, record number (big-endian), child offset
+//   (big-endian); entry i holds the greatest key of child i. Unused bytes are zero.
+// Leaf:
+//   |  12 |    2 | free space between the last entry and the key bytes                |
+//   |  14 |    4 | record number mask                                                 |
+//   |  18 |    1 | duplicate-count mask                                               |
+//   |  19 |    1 | trailing-count mask                                                |
+//   |  20 |    1 | record number bits                                                 |
+//   |  21 |    1 | duplicate-count bits                                               |
+//   |  22 |    1 | trailing-count bits                                                |
+//   |  23 |    1 | bytes per entry                                                    |
+//   |  24 |  ... | entries: little-endian integers of bytes-per-entry bytes; record number |
+//   |     |      | in the low bits, then the duplicate count, then the trailing count  |
+//   | end |  ... | key bytes, growing backwards from the end of the node               |
+// A key stores only the bytes not shared with the previous key of its node (duplicate count) and
+// not pad bytes at its end (trailing count); the first key of a node has duplicate count 0.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+// Bit widths of a leaf's packed entries. recBits may exceed 32 after widening (the mask saturates).
+struct CDX4PACK {
+  uint8_t recBits;
+  uint8_t dupBits;
+  uint8_t trailBits;
+  uint8_t bytesPerEntry;  // 0: the leaf has no packing yet
+};
+
+// What a node needs to know about its tree.
+struct CDX4GEOM {
+  uint16_t keyLen;
+  uint32_t nodeSize;  // 512, or the block size of the extension
+  uint8_t pad;        // blank for character keys under machine collation and the directory, else 0
+  uint8_t noTrail;    // trailing counts are always 0 (compatibility 26 with a filter)
+};
+
+constexpr unsigned kCdx4LeafStart = 24;
+constexpr unsigned kCdx4BranchStart = 12;
+
+enum : uint16_t { kCdx4AttrBranch = 0, kCdx4AttrRoot = 1, kCdx4AttrLeaf = 2 };
+
+// Number of significant bits of v (0 for 0).
+int cdx4bits(uint64_t v);
+uint32_t cdx4recMask(const CDX4PACK& p);
+// Packing of a leaf (re)initialised outside a build, for a data file of recCount records.
+CDX4PACK cdx4packFresh(unsigned keyLen, unsigned long recCount);
+// Packing of the leaves of a bottom-up build (count: records, or tags * 1024 for the directory).
+CDX4PACK cdx4packBuild(unsigned keyLen, unsigned long count);
+
+inline unsigned cdx4branchCapacity(const CDX4GEOM* g) { return (g->nodeSize - 12) / (g->keyLen + 8u); }
+// Most entries a leaf can hold (two bytes per entry at least), plus room for one pending insert.
+inline unsigned cdx4leafCapacity(const CDX4GEOM* g) { return (g->nodeSize - kCdx4LeafStart) / 2 + 1; }
+
+// One node decoded into fixed-stride entries: key bytes, record number and child offset (native).
+struct NODE4 {
+  uint32_t offset;  // byte offset of the node in the file
+  uint16_t attr;
+  int nKeys;
+  uint32_t left, right;
+  CDX4PACK pack;    // leaves only
+  int stored;       // leaves: total key bytes stored in the node image
+  int canonical;    // leaves: stored counts this writer's encoding (else the image as read)
+  int changed;      // must be written back
+  int capacity;     // entries the buffer can hold
+  uint8_t* ent;     // capacity * (keyLen + 8) bytes
+};
+
+inline bool cdx4isLeaf(const NODE4* n) { return (n->attr & kCdx4AttrLeaf) != 0; }
+inline bool cdx4isRoot(const NODE4* n) { return (n->attr & kCdx4AttrRoot) != 0; }
+inline unsigned cdx4stride(const CDX4GEOM* g) { return g->keyLen + 8u; }
+inline uint8_t* cdx4key(const NODE4* n, const CDX4GEOM* g, int i) { return n->ent + i * cdx4stride(g); }
+inline uint32_t cdx4rec(const NODE4* n, const CDX4GEOM* g, int i) {
+  uint32_t v;
+  std::memcpy(&v, n->ent + i * cdx4stride(g) + g->keyLen, 4);
+  return v;
+}
+inline uint32_t cdx4child(const NODE4* n, const CDX4GEOM* g, int i) {
+  uint32_t v;
+  std::memcpy(&v, n->ent + i * cdx4stride(g) + g->keyLen + 4, 4);
+  return v;
+}
+inline void cdx4setEntry(NODE4* n, const CDX4GEOM* g, int i, const uint8_t* key, uint32_t rec,
+                         uint32_t child) {
+  uint8_t* e = n->ent + i * cdx4stride(g);
+  std::memcpy(e, key, g->keyLen);
+  std::memcpy(e + g->keyLen, &rec, 4);
+  std::memcpy(e + g->keyLen + 4, &child, 4);
+}
+
+// Entries needed by a node buffer of this geometry (the larger of leaf and branch capacity + 1).
+unsigned cdx4nodeEntries(const CDX4GEOM* g);
+
+// Decodes a node image. Returns 0, or -310 when the image breaks the layout (attributes, key count
+// against capacity, packing widths, counts that overrun the key or the node, free space).
+int cdx4nodeDecode(NODE4* n, const CDX4GEOM* g, const uint8_t* image);
+// Writes the node image (nodeSize bytes).
+void cdx4nodeEncode(const NODE4* n, const CDX4GEOM* g, uint8_t* image);
+
+// Makes n an empty leaf with the given packing (attributes kept or set by the caller).
+void cdx4leafInit(NODE4* n, const CDX4PACK& pack);
+
+// Compares two keys as unsigned bytes, then record numbers.
+inline int cdx4compare(const CDX4GEOM* g, const uint8_t* a, uint32_t ra, const uint8_t* b, uint32_t rb) {
+  const int c = std::memcmp(a, b, g->keyLen);
+  if (c) return c;
+  return ra < rb ? -1 : ra > rb ? 1 : 0;
+}
+
+// Leaf accounting. Stored key bytes of key after prev (null for the first key of a node).
+int cdx4leafStoredLen(const CDX4GEOM* g, const CDX4PACK& p, const uint8_t* prev, const uint8_t* key);
+int cdx4leafFree(const NODE4* n, const CDX4GEOM* g);
+// Bytes the leaf must have free to take key at pos (entry + stored bytes + the change of the next
+// key's stored bytes), and the stored bytes of the new key alone.
+int cdx4leafNeed(const NODE4* n, const CDX4GEOM* g, int pos, const uint8_t* key, int* newStored);
+// Widens the leaf until rec fits its record-number mask: false when the free space is short.
+bool cdx4leafWiden(NODE4* n, const CDX4GEOM* g, uint32_t rec);
+// Recomputes n->stored from the entries in this writer's encoding; cdx4leafCanonical does so once
+// after a decode (another writer may have packed the keys differently). Call it before room checks.
+void cdx4leafRecount(NODE4* n, const CDX4GEOM* g);
+inline void cdx4leafCanonical(NODE4* n, const CDX4GEOM* g) {
+  if (!n->canonical) cdx4leafRecount(n, g);
+}
+
+// Entry insertion and removal. For leaves these keep n->stored exact; room is the caller's check.
+void cdx4nodeInsert(NODE4* n, const CDX4GEOM* g, int pos, const uint8_t* key, uint32_t rec, uint32_t child);
+void cdx4nodeRemove(NODE4* n, const CDX4GEOM* g, int pos);
+// Moves the entries from first on to the (empty) node dst, which takes src's packing.
+void cdx4nodeMoveTail(NODE4* src, NODE4* dst, const CDX4GEOM* g, int first);
+
+// Position of the first entry not less than (key, rec) by binary search, comparing the first len
+// key bytes only (len <= keyLen) and record numbers only when len == keyLen and useRec is set.
+int cdx4nodeLowerBound(const NODE4* n, const CDX4GEOM* g, const uint8_t* key, unsigned len, uint32_t rec,
+                       bool useRec);

@@ -1,0 +1,60 @@
+// Internals shared by the index modules (index4*, tag4*, i4check, d4keys/d4seek/d4tag): cache
+// life cycle, the version counter, tag set-up, and small key helpers. Not for callers outside the
+// index code.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/index4.h"
+
+// Index set-up shared by opening and creation (engine/index4open.cpp).
+INDEX4* i4alloc(CODE4* c4, DATA4* data, const char* fullName);
+void i4free(INDEX4* index);
+int i4fullName(DATA4* data, const char* name, char* out, int size, long location);
+INDEX4* i4findOpen(DATA4* data, const char* fullName);
+void i4linkToData(INDEX4* index, DATA4* data);
+
+// Node cache (engine/index4cache.cpp).
+int i4cacheInit(INDEX4* index);
+void i4cacheFree(INDEX4* index);
+int i4cacheTrim(INDEX4* index);  // between operations only
+std::size_t i4cacheBytes(const INDEX4* index);
+
+// Marks a key change: the version counter becomes the last value read plus one.
+void i4versionBump(INDEX4* index);
+// Releases the cursors of every tag of the index (before a change that may free nodes).
+void i4cursorsRelease(INDEX4* index);
+// Record count of the index's data file (0 without a data handle), for fresh leaf packing.
+unsigned long i4recCount(INDEX4* index);
+
+// Tag set-up (engine/tag4open.cpp): geometry from the header, scratch buffers, expressions.
+int t4initGeometry(TAG4* tag, INDEX4* index);
+int t4initExpressions(TAG4* tag, DATA4* data, long location);
+void t4free(TAG4* tag);
+// Unique setting given to a tag of an existing index from the context's errDefaultUnique.
+short t4uniqueDefault(const TAG4* tag, CODE4* c4);
+
+// Tree descent for key maintenance and checks (engine/tag4tree.cpp): fills path down to the leaf
+// position of the first entry not less than (key, rec).
+int t4descend(TAG4* tag, const uint8_t* key, uint32_t rec, TAG4PATH* path, long location);
+
+// Builds (engine/index4build.cpp): packs sorted keys into full leaves and branches written
+// sequentially from *next; the root's stored offset is returned in *root.
+struct I4BUILD;
+int i4buildStart(INDEX4* index, TAG4* tag, unsigned long packCount, I4BUILD** out);
+int i4buildAdd(I4BUILD* build, const uint8_t* key, uint32_t rec);
+int i4buildFinish(I4BUILD* build, uint32_t* root);
+void i4buildFree(I4BUILD* build);
+
+// Record positioning through a tag (engine/d4tagmove.cpp). d4tagStep moves the tag n entries in
+// tag order (mirrored for descending tags); d4tagLand puts the data handle on the tag's current
+// entry, passing over entries beyond the visible record count in direction dir (+1/-1, tag order):
+// 0, or 3 (end of file) / 4 (beginning of file) when it runs out.
+int d4tagStep(TAG4* tag, long n, long* moved);
+int d4tagLand(DATA4* data, TAG4* tag, int dir);
+// Seek check: lands the data handle on the tag's current entry, skipping stale entries (whose
+// record no longer has that key); result is the positioning code of the seek (0, 2 or 3).
+int d4tagSeekCheck(DATA4* data, TAG4* tag, int result, const uint8_t* key, unsigned len);
+// Index version checks of every index of the handle.
+int d4indexesRefresh(DATA4* data);

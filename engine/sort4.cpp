@@ -1,0 +1,350 @@
+// The index build's sort: entries carved from memory blocks, quicksorted, spilled as sorted spools
+// to a temporary file when the memory limit is reached, and merged back in order.
+#include "engine/sort4.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "engine/error4loc.h"
+
+namespace {
+
+std::atomic<size_t> gMemoryLimit{size_t{256} << 20};
+constexpr unsigned kDefaultPool = 61440;
+constexpr unsigned kBlockLink = 8;
+constexpr unsigned kMinPointers = 256;
+constexpr unsigned kSpoolReadBuffer = 16384;
+
+}  // namespace
+
+struct SORT4BLOCK {
+  SORT4BLOCK* next;  // the 8-byte link at the head of each block
+};
+
+// Merge state of one spool: its file range and a read buffer of whole entries.
+struct SORT4SPOOL {
+  uint64_t pos;        // next file position to read
+  uint64_t end;        // end of the spool in the file
+  uint8_t* buffer;
+  unsigned bufferLen;  // bytes valid
+  unsigned offset;     // current entry within the buffer
+};
+
+void sort4memoryLimitSet(size_t bytes) { gMemoryLimit = bytes; }
+size_t sort4memoryLimit() { return gMemoryLimit; }
+
+namespace {
+
+inline int cmp(const uint8_t* a, const uint8_t* b, unsigned n) { return std::memcmp(a, b, n); }
+
+void insertionSort(uint8_t** p, size_t n, unsigned len) {
+  for (size_t i = 1; i < n; ++i) {
+    uint8_t* v = p[i];
+    size_t j = i;
+    while (j > 0 && cmp(p[j - 1], v, len) > 0) {
+      p[j] = p[j - 1];
+      --j;
+    }
+    p[j] = v;
+  }
+}
+
+unsigned poolSize(const SORT4* s) { return s->c4->memSizeSortPool ? s->c4->memSizeSortPool : kDefaultPool; }
+
+// Gets room for one more entry in memory; false when the memory limit is reached. After a spool
+// the existing blocks are carved again from the first one.
+bool carveEntry(SORT4* s, uint8_t** out) {
+  if (s->pointersUsed >= s->pointersMax) {
+    if (s->memoryFull) return false;
+    const size_t grown = static_cast<size_t>(s->pointersMax) * 2;
+    if (s->memoryUsed + grown * sizeof(uint8_t*) > gMemoryLimit) {
+      s->memoryFull = 1;
+      return false;
+    }
+    auto* p = static_cast<uint8_t**>(std::realloc(s->pointers, grown * sizeof(uint8_t*)));
+    if (!p) {
+      s->memoryFull = 1;
+      return false;
+    }
+    s->memoryUsed += (grown - s->pointersMax) * sizeof(uint8_t*);
+    s->pointers = p;
+    s->pointersMax = static_cast<unsigned>(grown);
+  }
+  while (s->carve + s->entrySize > s->carveEnd) {
+    const unsigned pool = poolSize(s);
+    SORT4BLOCK* next = s->carveBlock ? s->carveBlock->next : s->blocks;
+    if (!next) {
+      if (s->memoryFull || s->memoryUsed + pool > gMemoryLimit) {
+        s->memoryFull = 1;
+        return false;
+      }
+      next = static_cast<SORT4BLOCK*>(std::malloc(pool));
+      if (!next) {
+        s->memoryFull = 1;
+        return false;
+      }
+      next->next = nullptr;
+      if (s->carveBlock)
+        s->carveBlock->next = next;
+      else
+        s->blocks = next;
+      s->memoryUsed += pool;
+    }
+    s->carveBlock = next;
+    s->carve = reinterpret_cast<uint8_t*>(next) + kBlockLink;
+    s->carveEnd = reinterpret_cast<uint8_t*>(next) + pool;
+  }
+  *out = s->carve;
+  s->carve += s->entrySize;
+  return true;
+}
+
+int spoolWrite(SORT4* s) {
+  CODE4* c4 = s->c4;
+  if (!s->fileOpen) {
+    if (file4temp(&s->file, c4, 1, 1, nullptr) != 0) {
+      if (c4->errorCode < 0 && c4->errorCode != E4_CREATE) return c4->errorCode;
+      error4set(c4, 0);
+      return error4(c4, E4_CREATE, L4_DESC_TEMP_WORK_FILE);
+    }
+    s->fileOpen = 1;
+    s->fileLen = 0;
+  }
+  sort4sortPointers(s->pointers, s->pointersUsed, s->cmpLen);
+  if (s->spoolCount == s->spoolCap) {
+    const unsigned cap = s->spoolCap ? s->spoolCap * 2 : 16;
+    auto* st = static_cast<uint64_t*>(std::realloc(s->spoolStarts, cap * sizeof(uint64_t)));
+    if (st) s->spoolStarts = st;
+    auto* en = static_cast<uint64_t*>(std::realloc(s->spoolEntries, cap * sizeof(uint64_t)));
+    if (en) s->spoolEntries = en;
+    if (!st || !en) return error4(c4, E4_MEMORY, L4_SORT4SPOOL);
+    s->spoolCap = cap;
+  }
+  FILE4SEQ_WRITE w;
+  int rc = file4seqWriteInit(&w, &s->file, s->fileLen, s->writeBuffer, s->writeBufferSize);
+  for (unsigned i = 0; rc == 0 && i < s->pointersUsed; ++i) rc = file4seqWrite(&w, s->pointers[i], s->entrySize);
+  if (rc == 0) rc = file4seqWriteFlush(&w);
+  if (rc != 0) return rc < 0 ? rc : error4(c4, E4_WRITE, L4_SORT4SPOOL);
+  s->spoolStarts[s->spoolCount] = s->fileLen;
+  s->spoolEntries[s->spoolCount] = s->pointersUsed;
+  s->spoolCount++;
+  s->fileLen += static_cast<uint64_t>(s->pointersUsed) * s->entrySize;
+  // The entries are reused from the first block on; the memory stops growing.
+  s->pointersUsed = 0;
+  s->memoryFull = 1;
+  s->carveBlock = nullptr;
+  s->carve = s->carveEnd = nullptr;
+  return 0;
+}
+
+// Refills a spool's buffer with whole entries: 0, 1 when the spool is exhausted, or an error.
+int spoolFill(SORT4* s, SORT4SPOOL* sp) {
+  sp->offset = 0;
+  sp->bufferLen = 0;
+  if (sp->pos >= sp->end) return 1;
+  const uint64_t left = sp->end - sp->pos;
+  const unsigned capacity = kSpoolReadBuffer / s->entrySize * s->entrySize;
+  const unsigned want = static_cast<unsigned>(std::min<uint64_t>(left, capacity ? capacity : s->entrySize));
+  const unsigned got = file4read(&s->file, sp->pos, sp->buffer, want);
+  if (got == 0 || got % s->entrySize != 0) {
+    if (s->c4->errorCode < 0) return s->c4->errorCode;
+    return error4describe(s->c4, E4_READ, L4_SORT4GET, s->file.name, nullptr, nullptr);
+  }
+  sp->bufferLen = got;
+  sp->pos += got;
+  return 0;
+}
+
+const uint8_t* spoolCurrent(const SORT4SPOOL* sp) { return sp->buffer + sp->offset; }
+
+// Places sp into the ordered list of active spools by binary insertion.
+void orderInsert(SORT4* s, SORT4SPOOL* sp) {
+  unsigned lo = 0, hi = s->orderCount;
+  const uint8_t* e = spoolCurrent(sp);
+  while (lo < hi) {
+    const unsigned mid = (lo + hi) / 2;
+    if (cmp(spoolCurrent(s->order[mid]), e, s->cmpLen) <= 0)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  std::memmove(s->order + lo + 1, s->order + lo, (s->orderCount - lo) * sizeof(SORT4SPOOL*));
+  s->order[lo] = sp;
+  s->orderCount++;
+}
+
+void splitEntry(const SORT4* s, uint8_t* e, long* recNo, void** key, void** info) {
+  if (recNo) {
+    const uint8_t* r = e + s->keyLen;
+    *recNo = static_cast<long>((static_cast<uint32_t>(r[0]) << 24) | (static_cast<uint32_t>(r[1]) << 16) |
+                               (static_cast<uint32_t>(r[2]) << 8) | r[3]);
+  }
+  if (key) *key = e;
+  if (info) *info = e + s->keyLen + 4;
+}
+
+}  // namespace
+
+void sort4sortPointers(uint8_t** p, size_t n, unsigned len) {
+  while (n > 8) {
+    // Median of three into p[0]; then partition around it.
+    const size_t mid = n / 2;
+    if (cmp(p[mid], p[0], len) < 0) std::swap(p[mid], p[0]);
+    if (cmp(p[n - 1], p[0], len) < 0) std::swap(p[n - 1], p[0]);
+    if (cmp(p[n - 1], p[mid], len) < 0) std::swap(p[n - 1], p[mid]);
+    std::swap(p[0], p[mid]);
+    const uint8_t* pivot = p[0];
+    size_t i = 1, j = n - 1;
+    for (;;) {
+      while (i <= j && cmp(p[i], pivot, len) < 0) ++i;
+      while (j >= i && cmp(p[j], pivot, len) > 0) --j;
+      if (i >= j) break;
+      std::swap(p[i], p[j]);
+      ++i;
+      --j;
+    }
+    std::swap(p[0], p[j]);
+    // Recurse into the smaller side, loop on the larger.
+    const size_t left = j, right = n - j - 1;
+    if (left < right) {
+      sort4sortPointers(p, left, len);
+      p += j + 1;
+      n = right;
+    } else {
+      sort4sortPointers(p + j + 1, right, len);
+      n = left;
+    }
+  }
+  insertionSort(p, n, len);
+}
+
+int sort4init(SORT4* s, CODE4* c4, unsigned keyLen, unsigned infoLen) {
+  std::memset(static_cast<void*>(s), 0, sizeof *s);
+  s->c4 = c4;
+  if (c4->errorCode < 0) return -1;
+  s->keyLen = keyLen;
+  s->infoLen = infoLen;
+  s->cmpLen = keyLen + 4;
+  s->entrySize = keyLen + 4 + infoLen;
+  unsigned slots = poolSize(s) / 4;
+  while (slots >= kMinPointers) {
+    s->pointers = static_cast<uint8_t**>(std::malloc(slots * sizeof(uint8_t*)));
+    if (s->pointers) break;
+    slots /= 2;
+  }
+  if (!s->pointers) return error4(c4, E4_MEMORY, L4_SORT4INIT);
+  s->pointersMax = slots;
+  s->memoryUsed = slots * sizeof(uint8_t*);
+  s->writeBufferSize = c4->memSizeSortBuffer ? c4->memSizeSortBuffer : 32768;
+  s->writeBuffer = static_cast<uint8_t*>(std::malloc(s->writeBufferSize));
+  if (!s->writeBuffer) {
+    sort4free(s);
+    return error4(c4, E4_MEMORY, L4_SORT4INIT);
+  }
+  return 0;
+}
+
+int sort4put(SORT4* s, long recNo, const void* key, const void* info) {
+  uint8_t* e = nullptr;
+  if (!carveEntry(s, &e)) {
+    if (s->pointersUsed == 0) return error4(s->c4, E4_MEMORY, L4_SORT4PUT);
+    const int rc = spoolWrite(s);
+    if (rc < 0) return rc;
+    if (!carveEntry(s, &e)) return error4(s->c4, E4_MEMORY, L4_SORT4PUT);
+  }
+  std::memcpy(e, key, s->keyLen);
+  const uint32_t r = static_cast<uint32_t>(recNo);
+  e[s->keyLen] = static_cast<uint8_t>(r >> 24);
+  e[s->keyLen + 1] = static_cast<uint8_t>(r >> 16);
+  e[s->keyLen + 2] = static_cast<uint8_t>(r >> 8);
+  e[s->keyLen + 3] = static_cast<uint8_t>(r);
+  if (s->infoLen) std::memcpy(e + s->keyLen + 4, info, s->infoLen);
+  s->pointers[s->pointersUsed++] = e;
+  return 0;
+}
+
+int sort4getInit(SORT4* s) {
+  s->getReady = 1;
+  s->getPos = 0;
+  if (s->spoolCount == 0) {
+    sort4sortPointers(s->pointers, s->pointersUsed, s->cmpLen);
+    return 0;
+  }
+  if (s->pointersUsed) {
+    const int rc = spoolWrite(s);
+    if (rc < 0) return rc;
+  }
+  // The entry memory is no longer needed: release it before the read buffers are taken.
+  while (s->blocks) {
+    SORT4BLOCK* next = s->blocks->next;
+    std::free(s->blocks);
+    s->blocks = next;
+  }
+  s->carveBlock = nullptr;
+  s->carve = s->carveEnd = nullptr;
+  s->spools = static_cast<SORT4SPOOL*>(std::calloc(s->spoolCount, sizeof(SORT4SPOOL)));
+  s->order = static_cast<SORT4SPOOL**>(std::calloc(s->spoolCount, sizeof(SORT4SPOOL*)));
+  if (!s->spools || !s->order) return error4(s->c4, E4_MEMORY, L4_SORT4GET);
+  const unsigned bufSize = std::max(kSpoolReadBuffer / s->entrySize, 1u) * s->entrySize;
+  for (unsigned i = 0; i < s->spoolCount; ++i) {
+    SORT4SPOOL* sp = &s->spools[i];
+    sp->pos = s->spoolStarts[i];
+    sp->end = sp->pos + s->spoolEntries[i] * s->entrySize;
+    sp->buffer = static_cast<uint8_t*>(std::malloc(bufSize));
+    if (!sp->buffer) return error4(s->c4, E4_MEMORY, L4_SORT4GET);
+    const int rc = spoolFill(s, sp);
+    if (rc < 0) return rc;
+    if (rc == 0) orderInsert(s, sp);
+  }
+  return 0;
+}
+
+int sort4get(SORT4* s, long* recNo, void** key, void** info) {
+  if (!s->getReady) {
+    const int rc = sort4getInit(s);
+    if (rc < 0) return rc;
+  }
+  if (s->spoolCount == 0) {
+    if (s->getPos >= s->pointersUsed) return 1;
+    splitEntry(s, s->pointers[s->getPos++], recNo, key, info);
+    return 0;
+  }
+  // The entry returned last time is advanced now, so that its pointer stayed valid until this call.
+  if (s->getPos) {
+    SORT4SPOOL* sp = s->order[0];
+    std::memmove(s->order, s->order + 1, (s->orderCount - 1) * sizeof(SORT4SPOOL*));
+    s->orderCount--;
+    sp->offset += s->entrySize;
+    int rc = 0;
+    if (sp->offset >= sp->bufferLen) rc = spoolFill(s, sp);
+    if (rc < 0) return rc;
+    if (rc == 0) orderInsert(s, sp);
+  }
+  if (s->orderCount == 0) return 1;
+  s->getPos = 1;
+  splitEntry(s, s->order[0]->buffer + s->order[0]->offset, recNo, key, info);
+  return 0;
+}
+
+int sort4free(SORT4* s) {
+  while (s->blocks) {
+    SORT4BLOCK* next = s->blocks->next;
+    std::free(s->blocks);
+    s->blocks = next;
+  }
+  if (s->spools)
+    for (unsigned i = 0; i < s->spoolCount; ++i) std::free(s->spools[i].buffer);
+  std::free(s->spools);
+  std::free(s->order);
+  std::free(s->pointers);
+  std::free(s->writeBuffer);
+  std::free(s->spoolStarts);
+  std::free(s->spoolEntries);
+  int rc = 0;
+  if (s->fileOpen) rc = file4close(&s->file);
+  std::memset(static_cast<void*>(s), 0, sizeof *s);
+  return rc;
+}
