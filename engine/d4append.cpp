@@ -16,14 +16,17 @@ void undoRecordWrite(DATA4* data, long count, bool headerFailed) {
   DATA4FILE* dfile = data->dataFile;
   CODE4* c4 = data->c4;
   const int saved = c4->errorCode;
+  // A header write that failed part way may have left some bytes of the new count.
+  if (headerFailed) {
+    c4->errorCode = 0;
+    dfile4updateHeader(dfile);
+  }
   c4->errorCode = 0;
   const uint64_t end = d4recordPosition(data, count + 1);
   if (file4lenSet(&dfile->file, end) == 0 && !dfile4isVfp(dfile)) {
     const char eof = static_cast<char>(kDbfEof);
     file4write(&dfile->file, end, &eof, 1);
   }
-  // A header write that failed part way may have left some bytes of the new count.
-  if (headerFailed && c4->errorCode == 0) dfile4updateHeader(dfile);
   c4->errorCode = saved;
 }
 
@@ -93,7 +96,10 @@ int d4append(DATA4* data) {
       dfile->recCount = static_cast<unsigned long>(newRecNo);
       dfile->fileChanged = 1;
       if (data->autoIncField) dfile->autoIncrement += 1.0;
-      if (heldBefore) {
+      // The count goes to disk after the records: at once for a file others may read, at the
+      // release of a held append lock, or (for a file whose writes stay in memory) at the flush,
+      // which writes the records out first.
+      if (heldBefore || dfile->file.bufferWrites) {
         dfile->headerUpdate = 1;
       } else if ((rc = dfile4updateHeader(dfile)) != 0) {
         headerFailed = true;

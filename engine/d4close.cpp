@@ -66,14 +66,23 @@ int d4close(DATA4* data) {
   keep(d4closeIndexes(data));
   d4unlink(data);
   const bool last = --dfile->userCount <= 0;
-  if (last && c4->errorCode >= 0) keep(dfile4flush(dfile));
   d4freeHandle(data);
   if (last) {
-    // Closing goes on even when an error is pending, so that no handle is left behind.
+    // The last close runs even when an error is pending, so that no handle is left behind and the
+    // file ends consistent: the count reaches the header once the records are out, and records
+    // the header does not cover (a flush that failed) are cut off.
     const int saved = c4->errorCode;
-    if (saved < 0) c4->errorCode = 0;
+    c4->errorCode = 0;
+    const int flushRc = dfile4flush(dfile);
+    if (flushRc != 0) {
+      keep(flushRc);
+      c4->errorCode = 0;
+      dfile4trimToHeader(dfile);
+      c4->errorCode = 0;
+    }
     keep(dfile4close(dfile));
     if (saved < 0) c4->errorCode = saved;
+    else if (result < 0) c4->errorCode = result;
   }
   return result;
 }

@@ -13,6 +13,9 @@
 
 namespace {
 
+constexpr int kOptimizeDbf = 1;
+constexpr int kOptimizeOther = 3;
+
 // Restrictiveness of a share mode: deny none < deny write < exclusive.
 int shareRank(int mode) { return mode == OPEN4_DENY_RW ? 2 : mode == OPEN4_DENY_WRITE ? 1 : 0; }
 
@@ -54,6 +57,7 @@ int readStructure(DATA4FILE* dfile) {
     return corrupt(dfile, L4_DESC_DATABASE_CORRUPT);
   dfile->recCount = stored;
   dfile->recCountKnown = 1;
+  dfile->recCountOnDisk = stored;
 
   // Descriptor area: header length - 32 bytes, at most 65503, all inside the file (checked above).
   const unsigned areaLen = dfile->headerLen > kDbfHeaderSize ? dfile->headerLen - kDbfHeaderSize : 0;
@@ -107,6 +111,9 @@ DATA4FILE* dfile4open(CODE4* c4, const char* fullName, int accessMode) {
     rc = readStructure(dfile);
   }
   if (rc == 0 && dfile->hasMemoFile) rc = memo4fileOpen(dfile, fullName);
+  // Memory buffering as the context asks (by default: for files nobody else may write).
+  if (rc == 0) rc = file4optimize(&dfile->file, c4->optimize, kOptimizeDbf, 0, 0);
+  if (rc == 0 && dfile->hasMemoFile) rc = file4optimize(&dfile->memoFile, c4->optimize, kOptimizeOther, 0, 0);
   if (rc != 0) {
     dfile4close(dfile);
     return nullptr;

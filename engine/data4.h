@@ -89,6 +89,7 @@ struct DATA4FILE {
   short compatibility;    // kCompatVfp for Visual FoxPro style files, else 25 or 26
   unsigned long recCount; // valid when recCountKnown
   int recCountKnown;
+  unsigned long recCountOnDisk;  // the count the header on disk holds
   unsigned headerLen;
   unsigned recLen;        // deletion flag included
   unsigned char tableFlags;

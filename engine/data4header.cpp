@@ -20,6 +20,7 @@ int dfile4updateHeader(DATA4FILE* dfile) {
   }
   const int rc = file4write(&dfile->file, 1, h + 1, len);
   if (rc < 0) return rc;
+  if (dfile->recCountKnown && !dfile->file.bufferWrites) dfile->recCountOnDisk = dfile->recCount;
   dfile->headerUpdate = 0;
   dfile->fileChanged = 0;
   return 0;
@@ -27,10 +28,35 @@ int dfile4updateHeader(DATA4FILE* dfile) {
 
 int dfile4flush(DATA4FILE* dfile) {
   if (dfile->readOnly) return 0;
+  // Memos before the records that reference them, records before the count that covers them.
   int rc = 0;
-  if (dfile->fileChanged || dfile->headerUpdate) rc = dfile4updateHeader(dfile);
-  if (rc == 0 && file4isOpen(&dfile->memoFile)) rc = file4flush(&dfile->memoFile);
+  if (file4isOpen(&dfile->memoFile)) rc = file4flush(&dfile->memoFile);
   if (rc == 0) rc = file4flush(&dfile->file);
+  if (rc == 0 && (dfile->fileChanged || dfile->headerUpdate)) {
+    rc = dfile4updateHeader(dfile);
+    if (rc == 0) rc = file4flush(&dfile->file);
+    if (rc == 0 && dfile->recCountKnown) dfile->recCountOnDisk = dfile->recCount;
+  }
+  return rc;
+}
+
+int dfile4trimToHeader(DATA4FILE* dfile) {
+  if (dfile->readOnly) return 0;
+  const uint64_t records = static_cast<uint64_t>(dfile->headerLen) + static_cast<uint64_t>(dfile->recCountOnDisk) * dfile->recLen;
+  const uint64_t len = file4len(&dfile->file);
+  if ((len >> 32) == 0xFFFFFFFFULL || len <= records + 1) return 0;
+  // A header still waiting in memory must not reach the disk with the count of the cut records.
+  dfile->recCount = dfile->recCountOnDisk;
+  unsigned char count[4];
+  x4put32le(count, static_cast<uint32_t>(dfile->recCount));
+  x4put32le(dfile->header + 4, static_cast<uint32_t>(dfile->recCount));
+  int rc = file4write(&dfile->file, 4, count, 4);
+  if (rc != 0) dfile->c4->errorCode = 0;  // the cut below matters more
+  rc = file4lenSet(&dfile->file, records);
+  if (rc == 0 && !dfile4isVfp(dfile)) {
+    const char eof = static_cast<char>(kDbfEof);
+    rc = file4write(&dfile->file, records, &eof, 1);
+  }
   return rc;
 }
 
@@ -42,21 +68,15 @@ int d4updateHeader(DATA4* data) {
 
 int d4flush(DATA4* data) {
   if (int rc = d4check(data, L4_D4FLUSH)) return rc;
-  if (data->c4->errorCode < 0) return -1;
-  int rc = d4updateRecord(data, 0);
-  if (rc == 0) rc = d4flushIndexes(data);
-  if (rc == 0) rc = dfile4flush(data->dataFile);
-  return rc;
+  return d4update(data);
 }
 
 int d4update(DATA4* data) {
   if (int rc = d4check(data, L4_D4UPDATE)) return rc;
   if (data->c4->errorCode < 0) return -1;
   int rc = d4updateRecord(data, 0);
-  DATA4FILE* dfile = data->dataFile;
-  if (rc == 0 && (dfile->headerUpdate || dfile->fileChanged) && !dfile->readOnly) rc = dfile4updateHeader(dfile);
   if (rc == 0) rc = d4flushIndexes(data);
-  if (rc == 0) rc = dfile4flush(dfile);
+  if (rc == 0) rc = dfile4flush(data->dataFile);
   return rc;
 }
 

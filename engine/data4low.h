@@ -51,6 +51,10 @@ void d4freeHandle(DATA4* data);
 // Closes the files of a DATA4FILE and frees it (the last user left).
 int dfile4close(DATA4FILE* dfile);
 
+// Cuts off records past the count the header on disk holds (after a flush that failed, so that the
+// file stays consistent with its header).
+int dfile4trimToHeader(DATA4FILE* dfile);
+
 // Re-reads the record count from the header when the file may be shared; returns the count.
 long dfile4recCountRefresh(DATA4FILE* dfile);
 

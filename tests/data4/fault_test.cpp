@@ -1,0 +1,180 @@
+// Disk full at every write of an append, a record write and a pack, for N rising until the
+// operation gets through: the error comes back, and a failed append leaves the count and the
+// records as they were, so that the table opens again (exclusively, which checks the count).
+#include <cstring>
+
+#include "platform/fault_env.h"
+#include "tests/data4/data4_fixture.h"
+
+namespace {
+
+using veld::platform::Env;
+using veld::platform::FaultEnv;
+using veld::platform::FaultOp;
+using veld::platform::FaultRule;
+
+struct FaultMode {
+  const char* what;
+  short compatibility;
+  bool sticky;
+  size_t shortBytes;
+  unsigned char accessMode = OPEN4_DENY_NONE;  // exclusive files keep their writes in memory
+};
+
+class FaultTest : public Data4Test, public ::testing::WithParamInterface<FaultMode> {
+ protected:
+  void SetUp() override {
+    Data4Test::SetUp();
+    previous_ = Env::install(&fault_);
+  }
+  void TearDown() override {
+    Data4Test::TearDown();
+    Env::install(previous_);
+  }
+  // A fresh table of three records, each with an ID and memo text "m<ID>".
+  void seed() {
+    std::filesystem::remove(path("f.dbf"));
+    std::filesystem::remove(path("f.fpt"));
+    const bool vfp = GetParam().compatibility == 30;
+    DATA4* d = vfp ? create("f.dbf", {{"ID", 'I'}, {"M", 'M'}}, 30)
+                   : create("f.dbf", {{"ID", 'N', 6}, {"M", 'M'}}, GetParam().compatibility);
+    ASSERT_NE(d, nullptr);
+    for (int i = 1; i <= 3; ++i) ASSERT_EQ(add(d, i), 0);
+    ASSERT_EQ(d4close(d), 0);
+  }
+  int add(DATA4* d, int id) {
+    d4appendStart(d, 0);
+    d4blank(d);
+    f4assignLong(d4field(d, "ID"), id);
+    const std::string text = "m" + std::to_string(id) + std::string(static_cast<size_t>(id) * 300, '.');
+    f4memoAssignN(d4field(d, "M"), text.data(), static_cast<unsigned>(text.size()));
+    return d4append(d);
+  }
+  DATA4* openForTest() {
+    c4.accessMode = GetParam().accessMode;
+    DATA4* d = d4open(&c4, path("f.dbf").c_str());
+    c4.accessMode = OPEN4_DENY_NONE;
+    return d;
+  }
+  // Opens exclusively and checks that records 1..count hold their seeded values; a negative count
+  // accepts either -count or -count + 1 records.
+  void verify(long count) {
+    c4.accessMode = OPEN4_DENY_RW;
+    DATA4* d = d4open(&c4, path("f.dbf").c_str());
+    c4.accessMode = OPEN4_DENY_NONE;
+    ASSERT_NE(d, nullptr) << "error " << c4.errorCode;
+    if (count < 0) {
+      count = d4recCount(d);
+      ASSERT_TRUE(count == 3 || count == 4) << count;
+    }
+    ASSERT_EQ(d4recCount(d), count);
+    for (long i = 1; i <= count; ++i) {
+      ASSERT_EQ(d4go(d, i), 0);
+      EXPECT_EQ(f4long(d4field(d, "ID")), i);
+      const std::string text = "m" + std::to_string(i) + std::string(static_cast<size_t>(i) * 300, '.');
+      EXPECT_EQ(std::string(f4memoPtr(d4field(d, "M")), f4memoLen(d4field(d, "M"))), text) << i;
+    }
+    ASSERT_EQ(d4close(d), 0);
+  }
+  void arm(uint64_t n) {
+    FaultRule rule;
+    rule.op = FaultOp::write;
+    rule.nth = n;
+    rule.sticky = GetParam().sticky;
+    rule.shortBytes = GetParam().shortBytes;
+    fault_.arm(rule);
+  }
+
+  FaultEnv fault_;
+  Env* previous_ = nullptr;
+};
+
+TEST_P(FaultTest, AppendKeepsCountAndRecords) {
+  for (uint64_t n = 1;; ++n) {
+    ASSERT_NO_FATAL_FAILURE(seed());
+    DATA4* d = openForTest();
+    ASSERT_NE(d, nullptr);
+    arm(n);
+    const int rc = add(d, 4);
+    const int closeRc = d4close(d);
+    const bool injected = fault_.injected() > 0;
+    fault_.disarm();
+    error4set(&c4, 0);
+    if (!injected) {
+      EXPECT_EQ(rc, 0);
+      ASSERT_NO_FATAL_FAILURE(verify(4));
+      break;
+    }
+    if (rc == 0) {
+      // The append went through; only a later write (the close's) met the fault. A file whose
+      // writes stayed in memory may then have lost the new record, never the others.
+      EXPECT_LT(closeRc, 0) << n;
+      ASSERT_NO_FATAL_FAILURE(verify(GetParam().accessMode == OPEN4_DENY_RW ? -3 : 4)) << n;
+    } else {
+      EXPECT_EQ(rc, E4_WRITE) << n;
+      ASSERT_NO_FATAL_FAILURE(verify(3)) << "after a failed append at write " << n;
+    }
+    ASSERT_LT(n, 40u);
+  }
+}
+
+TEST_P(FaultTest, RecordWriteReturnsTheError) {
+  for (uint64_t n = 1;; ++n) {
+    ASSERT_NO_FATAL_FAILURE(seed());
+    DATA4* d = openForTest();
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(d4go(d, 2), 0);
+    f4memoAssignN(d4field(d, "M"), std::string(2000, 'w').c_str(), 2000);
+    arm(n);
+    const int rc = d4write(d, -1);
+    d4close(d);
+    const bool injected = fault_.injected() > 0;
+    fault_.disarm();
+    error4set(&c4, 0);
+    if (!injected) break;
+    if (rc != 0) {
+      EXPECT_EQ(rc, E4_WRITE) << n;
+    }
+    ASSERT_LT(n, 40u);
+  }
+}
+
+TEST_P(FaultTest, PackReturnsTheError) {
+  for (uint64_t n = 1;; ++n) {
+    ASSERT_NO_FATAL_FAILURE(seed());
+    DATA4* d = openForTest();
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(d4go(d, 1), 0);
+    d4delete(d);
+    arm(n);
+    const int rc = d4pack(d);
+    d4close(d);
+    const bool injected = fault_.injected() > 0;
+    fault_.disarm();
+    error4set(&c4, 0);
+    if (!injected) {
+      EXPECT_EQ(rc, 0);
+      break;
+    }
+    // A file whose writes stay in memory meets the fault when they go out, after the pack.
+    if (GetParam().accessMode != OPEN4_DENY_RW) {
+      EXPECT_EQ(rc, E4_WRITE) << n;
+    }
+    ASSERT_LT(n, 40u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, FaultTest,
+                         ::testing::Values(FaultMode{"vfp-once", 30, false, 0}, FaultMode{"vfp-sticky", 30, true, 0},
+                                           FaultMode{"vfp-torn", 30, false, 3}, FaultMode{"fox2x-once", 25, false, 0},
+                                           FaultMode{"fox2x-sticky-torn", 25, true, 5},
+                                           FaultMode{"exclusive-once", 30, false, 0, OPEN4_DENY_RW},
+                                           FaultMode{"exclusive-sticky", 30, true, 0, OPEN4_DENY_RW}),
+                         [](const ::testing::TestParamInfo<FaultMode>& info) {
+                           std::string name = info.param.what;
+                           for (char& ch : name)
+                             if (ch == '-') ch = '_';
+                           return name;
+                         });
+
+}  // namespace
