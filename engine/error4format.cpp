@@ -17,6 +17,18 @@ void appendNumber10(std::string* out, long value) {
     out->append(buf, static_cast<size_t>(n));
 }
 
+// Appends text and a line end when there is text.
+void appendLine(std::string* out, const char* text) {
+  if (!text) return;
+  *out += text;
+  *out += "\r\n";
+}
+
+const char* locationText(long location) {
+  const ERROR4LOCATION* loc = error4location(location);
+  return loc ? loc->text : nullptr;
+}
+
 }  // namespace
 
 std::string error4displayText(int code, long location, const char* d1, const char* d2, const char* d3) {
@@ -24,16 +36,8 @@ std::string error4displayText(int code, long location, const char* d1, const cha
   char buf[64];
   std::snprintf(buf, sizeof buf, "  %d, %ld \r\n", code, error4displayNumber(location));
   out += buf;
-  const char* text = error4text(nullptr, code);
-  if (text) {
-    out += text;
-    out += "\r\n";
-  }
-  const ERROR4LOCATION* loc = error4location(location);
-  if (loc && loc->text) {
-    out += loc->text;
-    out += "\r\n";
-  }
+  appendLine(&out, error4text(nullptr, code));
+  appendLine(&out, locationText(location));
   for (const char* d : {d1, d2, d3}) {
     if (!d) break;
     out += "\r\r\n";
@@ -52,21 +56,13 @@ std::string error4logRecord(const veld::platform::LocalTime& now, int code, long
   out += buf;
   appendNumber10(&out, code);
   out += "\r\n";
-  if (const char* text = error4message(code)) {
-    out += text;
-    out += "\r\n";
-  }
+  appendLine(&out, error4message(code));
   appendNumber10(&out, error4displayNumber(location));
   out += "\r\n";
-  const ERROR4LOCATION* loc = error4location(location);
-  if (loc && loc->text) {
-    out += loc->text;
-    out += "\r\n";
-  }
+  appendLine(&out, locationText(location));
   for (const char* d : {d1, d2, d3}) {
     if (!d) break;
-    out += d;
-    out += "\r\n";
+    appendLine(&out, d);
   }
   out += "\r\n\r\n";
   return out;

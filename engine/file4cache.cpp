@@ -149,6 +149,19 @@ FILE4BLOCK* allocate(FILE4CACHE& c, FILE4* f, uint64_t pos, int* rc) {
   return b;
 }
 
+// One block's share of a transfer: the block's position, the offset in it and the byte count.
+struct BlockPart {
+  uint64_t blockPos;
+  unsigned offset, n;
+};
+
+BlockPart blockPart(uint64_t pos, unsigned done, unsigned len) {
+  const uint64_t at = pos + done;
+  const uint64_t blockPos = at & ~static_cast<uint64_t>(kMask);
+  const unsigned offset = static_cast<unsigned>(at - blockPos);
+  return {blockPos, offset, std::min(len - done, kCacheBlockSize - offset)};
+}
+
 // The length below which the cache's view of f holds data, when writes stay buffered.
 uint64_t bufferedLength(FILE4* f) {
   return f->bufferWrites && f->cachedLength != kFile4LenUnknown ? f->cachedLength : ~0ull;
@@ -289,10 +302,7 @@ int file4cacheWrite(FILE4* f, uint64_t pos, const void* data, unsigned len) {
   const uint64_t end = pos + len;
   unsigned done = 0;
   while (done < len) {
-    const uint64_t at = pos + done;
-    const uint64_t blockPos = at & ~static_cast<uint64_t>(kMask);
-    const unsigned offset = static_cast<unsigned>(at - blockPos);
-    const unsigned n = std::min(len - done, kCacheBlockSize - offset);
+    const auto [blockPos, offset, n] = blockPart(pos, done, len);
     FILE4BLOCK* b = lookup(c, f, blockPos);
     int rc = 0;
     if (b) {
@@ -325,10 +335,7 @@ void file4cacheUpdate(FILE4* f, uint64_t pos, const void* data, unsigned len) {
   const char* in = static_cast<const char*>(data);
   unsigned done = 0;
   while (done < len) {
-    const uint64_t at = pos + done;
-    const uint64_t blockPos = at & ~static_cast<uint64_t>(kMask);
-    const unsigned offset = static_cast<unsigned>(at - blockPos);
-    const unsigned n = std::min(len - done, kCacheBlockSize - offset);
+    const auto [blockPos, offset, n] = blockPart(pos, done, len);
     if (FILE4BLOCK* b = lookup(c, f, blockPos)) {
       std::memcpy(b->data + offset, in + done, n);
       b->len = std::max(b->len, offset + n);

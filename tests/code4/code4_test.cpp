@@ -136,3 +136,34 @@ TEST(Code4LogTrigger, OpensTheTransactionLogOnlyWhenItExists) {
 }
 
 }  // namespace
+
+#include <type_traits>
+
+#include "engine/classes/code4.h"
+
+namespace {
+
+static_assert(!std::is_copy_constructible_v<Code4> && !std::is_copy_assignable_v<Code4>);
+
+TEST(Code4Class, InitUndoesAPreviousInitAndTracksTheFlag) {
+  const int live = code4liveCount();
+  {
+    Code4 code;
+    EXPECT_FALSE(code.isValid());
+    EXPECT_EQ(code.initUndo(), 0);
+    ASSERT_EQ(code.init(), 0);
+    code.safety() = 0;
+    ASSERT_EQ(code.init(), 0);  // undone and done again: defaults are back
+    EXPECT_TRUE(code.isValid());
+    EXPECT_EQ(code.safety(), 1);
+    EXPECT_EQ(code4liveCount(), live + 1);
+    code.errOff() = 1;
+    EXPECT_EQ(code.error(E4_OPEN, L4_CODE4_INIT), E4_OPEN);
+    EXPECT_EQ(code.errorCode(), E4_OPEN);
+    EXPECT_EQ(code.errorSet(), E4_OPEN);
+    EXPECT_STREQ(code.errorText(-60), "Opening File");
+  }
+  EXPECT_EQ(code4liveCount(), live);  // the destructor undid it
+}
+
+}  // namespace
