@@ -219,6 +219,14 @@
   X(L4_TAG4INFO_ADDINDEXTAGS, 61204, "Tag4info::add_index_tags") \
   X(L4_INDEX4_CREATE, 61301, "Index4::create") \
   X(L4_INDEX4_OPEN, 61302, "Index4::open") \
+  X(L4_DATA4_OPEN, 60202, "Data4::open")                     \
+  X(L4_FIELD4INFO_ADD, 60502, "Field4info::add")             \
+  X(L4_FIELD4_INIT, 60601, "Field4::init")                   \
+  X(L4_FIELD4MEMO_SETLEN, 60701, "Field4memo::setLen")       \
+  X(L4_STR4_ASSIGNDOUBLE, 61002, "Str4::assignDouble")       \
+  X(L4_STR4_ASSIGN, 61003, "Str4::assign")                   \
+  X(L4_STR4_SET, 61004, "Str4::set")                         \
+  X(L4_STR4_LOCKCHECK, 61005, "Str4::lockCheck")             \
   /* end of group 6 */
 
 // Group 4: setting accessors; display numbers 40101..40201.
