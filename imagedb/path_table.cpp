@@ -1,0 +1,58 @@
+// FindOrAddPath: the directory lookup through hash_IDX and the append of a new directory.
+#include "imagedb/path_table.h"
+
+#include "imagedb/admin_table.h"
+#include "imagedb/engine_calls.h"
+#include "imagedb/field_io.h"
+#include "imagedb/hash.h"
+#include "imagedb/image_database.h"
+#include "imagedb/path_split.h"
+
+namespace VELD_DB {
+
+CPathNameTable::CPathNameTable(VELD_IDB::VELD_ImageDataBase* owner, bool restore)
+    : CTableBase(owner, kPathnameTableSchema) {
+  Open(restore);
+}
+
+CPathNameTable::~CPathNameTable() = default;
+
+void CPathNameTable::CreateData() { CreateDataFromSchema(); }
+
+void CPathNameTable::CreateIndex() { CreateIndexFromSchema(); }
+
+void CPathNameTable::BindFields() { BindSchemaMembers(); }
+
+void CPathNameTable::FindOrAddPath(std::u16string_view fullPath, int32_t* pathID, std::u16string* fileName) {
+  BeginOperation();
+  std::u16string directory;
+  if (fileName != nullptr)
+    SplitDirectoryAndFile(fullPath, &directory, fileName);
+  else
+    directory = fullPath;
+  if (directory.empty() || directory.back() != u'\\') directory.push_back(u'\\');
+  const uint32_t hash = HashName(directory);
+
+  // A directory longer than the path field is stored cut to the field; it is compared in that form.
+  FIELD4* path = Field(kPthPath);
+  const std::u16string_view stored =
+      std::u16string_view(directory).substr(0, f4len(path) / 2);
+  d4tagSelect(data_, Tag(kPthHash_IDX));
+  for (int rc = d4seekDouble(data_, hash); rc == 0; rc = d4seekNextDouble(data_, hash)) {
+    if (d4deleted(data_)) continue;
+    if (EqualIgnoringCase(ReadWide(path), stored)) {
+      *pathID = ReadInt(Field(kPthPathID));
+      return;
+    }
+  }
+
+  const int32_t id = owner_->Require(owner_->administrativeInfo()).NextID("pathID", true);
+  *pathID = id;
+  StartAppend(false);
+  AssignInt(Field(kPthPathID), id);
+  AssignWide(path, directory);
+  AssignInt(Field(kPthPathHash), int32_t(hash));
+  FinishAppend(kLineAddPath, false);
+}
+
+}  // namespace VELD_DB

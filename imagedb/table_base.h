@@ -1,0 +1,101 @@
+// VELD_DB::CTableBase: one catalog table's engine handles (data file and compound index), its life
+// (open or create, restore from backup, close, pack, reindex, backup copies), the binding of its
+// field and tag handles, and the name-hash lookup shared by the tables that find rows by name.
+// One thread per catalog; every engine failure is raised as a CB_Exception thrown by pointer.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "imagedb/schema.h"
+
+struct CODE4;
+struct DATA4;
+struct INDEX4;
+struct FIELD4;
+struct TAG4;
+
+namespace VELD_IDB {
+class VELD_ImageDataBase;
+}
+
+namespace VELD_DB {
+
+// Line numbers raised by the base operations.
+inline constexpr int kLineOpenData = 72;
+inline constexpr int kLineOpenIndex = 83;
+inline constexpr int kLinePack = 88;
+
+class CTableBase {
+ public:
+  CTableBase(VELD_IDB::VELD_ImageDataBase* owner, const TableSchema& schema);
+  CTableBase(const CTableBase&) = delete;
+  CTableBase& operator=(const CTableBase&) = delete;
+
+  // The virtual operations, in slot order.
+  virtual void CreateData() = 0;
+  virtual void CreateIndex() = 0;
+  virtual void OpenData();
+  virtual void Close();
+  virtual void OpenIndex();
+  virtual void Pack();
+  virtual void Reindex();
+  virtual void CopyBackup(bool restore);
+  virtual void BindFields();
+  virtual ~CTableBase();
+  virtual uint32_t Hash(bool lowerCase, std::u16string_view text);
+  virtual uint32_t HashName(std::u16string_view text);
+  virtual long FindByName(bool ignoreCase, TAG4* tag, FIELD4* nameField, std::u16string_view name);
+  virtual long FindName(TAG4* tag, FIELD4* nameField, std::u16string_view name);
+  virtual void Init(const char* name, bool restore);
+
+  DATA4* data() const { return data_; }
+  INDEX4* index() const { return index_; }
+  const std::string& name() const { return name_; }
+  const TableSchema& schema() const { return schema_; }
+  CODE4* context() const;
+  // Directory + name + extension (extension with its dot).
+  std::string FilePath(const char* extension) const;
+
+ protected:
+  // Runs Init from a concrete constructor; a failure closes what was opened before it leaves.
+  void Open(bool restore);
+  // The shared shapes of CreateData, CreateIndex and BindFields over the schema's lists.
+  void CreateDataFromSchema();
+  void CreateIndexFrom(std::span<const TagDef> tags, int line);
+  void CreateIndexFromSchema() { CreateIndexFrom(schema_.tags, schema_.indexLine); }
+  void BindSchemaMembers();
+
+  // Start of every record operation: clears a stale engine error, then makes sure the table is
+  // open and every field and tag it uses is bound (else raises).
+  void BeginOperation();
+  [[noreturn]] void Raise(int line, int result) const;
+  // d4lockAppend (when lock), d4appendStart without memos, d4blank.
+  void StartAppend(bool lock);
+  // d4append; nonzero raises at line; zero unlocks when lock.
+  void FinishAppend(int line, bool lock);
+
+  // Selects tag and seeks id as a number (taken as an unsigned 32-bit value): true when found.
+  bool SeekID(TAG4* tag, int32_t id);
+  // The values of idField over every record in the order of tag.
+  std::vector<int32_t> IDsInOrder(TAG4* tag, FIELD4* idField);
+
+  FIELD4* Field(int number) const { return fields_[number]; }
+  TAG4* Tag(int number) const { return tags_[number]; }
+
+  VELD_IDB::VELD_ImageDataBase* owner_;
+  std::string name_;
+  DATA4* data_ = nullptr;
+  INDEX4* index_ = nullptr;
+
+ private:
+  const TableSchema& schema_;
+  std::vector<FIELD4*> fields_;  // bound by BindSchemaMembers, in schema order
+  std::vector<TAG4*> tags_;
+  int unboundLine_ = 0;          // nonzero while a member is unbound: the line and code to raise
+  int unboundCode_ = 0;
+};
+
+}  // namespace VELD_DB
