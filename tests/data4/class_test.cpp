@@ -10,7 +10,7 @@
 
 namespace {
 
-class ClassTest : public Data4Test {
+class D4ClassTest : public Data4Test {
  protected:
   void SetUp() override {
     Data4Test::SetUp();
@@ -26,7 +26,7 @@ class ClassTest : public Data4Test {
   Code4 code;
 };
 
-TEST_F(ClassTest, Field4infoNamesAndTerminator) {
+TEST_F(D4ClassTest, Field4infoNamesAndTerminator) {
   Field4info info(code);
   ASSERT_EQ(info.add("imageID", 'I'), 0);
   ASSERT_EQ(info.add("a very long name", 'C', 12), 0);
@@ -48,7 +48,7 @@ TEST_F(ClassTest, Field4infoNamesAndTerminator) {
   EXPECT_NE(Data4().open(code, path("missing").c_str()), 0);
 }
 
-TEST_F(ClassTest, Str4AssignmentsAndText) {
+TEST_F(D4ClassTest, Str4AssignmentsAndText) {
   Field4info info(code);
   info.add("I", 'I');
   info.add("B", 'B', 0, 2);

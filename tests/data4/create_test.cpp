@@ -9,9 +9,9 @@
 
 namespace {
 
-using CreateTest = Data4Test;
+using D4CreateTest = Data4Test;
 
-TEST_F(CreateTest, VisualFoxProLayoutOfTheCatalogTypes) {
+TEST_F(D4CreateTest, VisualFoxProLayoutOfTheCatalogTypes) {
   DATA4* d = create("cat.dbf", {{"ID", 'I'}, {"NAME", 'W', 520}, {"NOTE", 'M'}, {"WHEN", 'B'}, {"CODE", 'C', 24}});
   ASSERT_NE(d, nullptr);
   ASSERT_EQ(d4close(d), 0);
@@ -41,7 +41,7 @@ TEST_F(CreateTest, VisualFoxProLayoutOfTheCatalogTypes) {
   EXPECT_EQ(memo[7], 0x00);
 }
 
-TEST_F(CreateTest, HeaderDateIsToday) {
+TEST_F(D4CreateTest, HeaderDateIsToday) {
   DATA4* d = create("d.dbf", {{"A", 'I'}});
   ASSERT_NE(d, nullptr);
   d4close(d);
@@ -54,7 +54,7 @@ TEST_F(CreateTest, HeaderDateIsToday) {
   EXPECT_EQ(b[3], local.tm_mday);
 }
 
-TEST_F(CreateTest, WithoutMemoNoTableFlagsAndNoMemoFile) {
+TEST_F(D4CreateTest, WithoutMemoNoTableFlagsAndNoMemoFile) {
   DATA4* d = create("nomemo.dbf", {{"ID", 'I'}, {"W", 'W', 63}, {"C", 'C', 24}});
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(d4field(d, "W")->len, 64);
@@ -65,7 +65,7 @@ TEST_F(CreateTest, WithoutMemoNoTableFlagsAndNoMemoFile) {
   EXPECT_FALSE(std::filesystem::exists(path("nomemo.fpt")));
 }
 
-TEST_F(CreateTest, FoxPro2xStyleHasNoBacklinkAndEndsWithEof) {
+TEST_F(D4CreateTest, FoxPro2xStyleHasNoBacklinkAndEndsWithEof) {
   DATA4* d = create("old.dbf", {{"NAME", 'C', 10}, {"N", 'N', 6, 2}, {"MEMO", 'M'}}, 25);
   ASSERT_NE(d, nullptr);
   d4close(d);
@@ -82,7 +82,7 @@ TEST_F(CreateTest, FoxPro2xStyleHasNoBacklinkAndEndsWithEof) {
   for (int i = 0; i < 3; ++i) EXPECT_EQ(b[32 + 32 * i + 18], 0) << "no flags in 2.x style";
 }
 
-TEST_F(CreateTest, NullFlagsFieldFollowsTheLastField) {
+TEST_F(D4CreateTest, NullFlagsFieldFollowsTheLastField) {
   DATA4* d = create("nul.dbf", {{"A", 'I', 0, 0, r4null}, {"B", 'C', 3}, {"C", 'B', 0, 0, r4null}});
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(d4numFields(d), 3);
@@ -100,7 +100,7 @@ TEST_F(CreateTest, NullFlagsFieldFollowsTheLastField) {
   EXPECT_EQ(b[32 + 18], 0x06);  // nullable + binary
 }
 
-TEST_F(CreateTest, AutoIncrementHeader) {
+TEST_F(D4CreateTest, AutoIncrementHeader) {
   c4.autoIncrementStart = 100.0;
   DATA4* d = create("auto.dbf", {{"ID", 'B', 0, 0, r4autoIncrement}, {"X", 'C', 2}});
   ASSERT_NE(d, nullptr);
@@ -117,7 +117,7 @@ TEST_F(CreateTest, AutoIncrementHeader) {
   EXPECT_EQ(b[32 + 18], 0x0C);
 }
 
-TEST_F(CreateTest, FieldNamesAreCutAtBlankAndTenCharacters) {
+TEST_F(D4CreateTest, FieldNamesAreCutAtBlankAndTenCharacters) {
   DATA4* d = create("names.dbf", {{"averylongname", 'C', 2}, {"two words", 'C', 2}});
   ASSERT_NE(d, nullptr);
   EXPECT_STREQ(d->fields[0].name, "AVERYLONGN");
@@ -134,9 +134,9 @@ struct Refusal {
   long location;
 };
 
-class CreateRefusalTest : public Data4Test, public ::testing::WithParamInterface<Refusal> {};
+class D4CreateRefusalTest : public Data4Test, public ::testing::WithParamInterface<Refusal> {};
 
-TEST_P(CreateRefusalTest, RefusedWithItsCode) {
+TEST_P(D4CreateRefusalTest, RefusedWithItsCode) {
   const Refusal& r = GetParam();
   std::vector<std::string> names;
   std::vector<FIELD4INFO> info;
@@ -164,7 +164,7 @@ std::vector<FieldSpec> manyFields(int n) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Fields, CreateRefusalTest,
+    Fields, D4CreateRefusalTest,
     ::testing::Values(
         Refusal{"unknown type", {{"A", 'K'}}, 30, E4_FIELD_TYPE, L4_DESC_ILLEGAL_FIELD_DATA},
         Refusal{"I needs compatibility 30", {{"A", 'I'}}, 25, E4_DATA, L4_DESC_ILLEGAL_FIELD_DATA},
@@ -178,9 +178,10 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"same name twice", {{"A", 'C', 1}, {"a", 'I'}}, 30, E4_FIELD_NAME, L4_DESC_FIELD_NAME_INVALID},
         Refusal{"too many fields", manyFields(2100), 25, E4_RECORD_LEN, L4_DESC_TOO_MANY_FIELDS_TEMP},
         Refusal{"header past 64K with the backlink", manyFields(2040), 30, E4_RECORD_LEN,
-                L4_DESC_TOO_MANY_FIELDS_TEMP}));
+                L4_DESC_TOO_MANY_FIELDS_TEMP}),
+    CaseName());
 
-TEST_F(CreateTest, NullArgumentsAndOpenNames) {
+TEST_F(D4CreateTest, NullArgumentsAndOpenNames) {
   EXPECT_EQ(d4create(&c4, nullptr, nullptr, nullptr), nullptr);
   EXPECT_EQ(takeError(), E4_PARM_NULL);
   DATA4* d = create("open.dbf", {{"A", 'I'}});
@@ -193,7 +194,7 @@ TEST_F(CreateTest, NullArgumentsAndOpenNames) {
   d4close(d);
 }
 
-TEST_F(CreateTest, TagListIsRefusedUntilIndexesExist) {
+TEST_F(D4CreateTest, TagListIsRefusedUntilIndexesExist) {
   FIELD4INFO fields[] = {{const_cast<char*>("A"), 'I', 0, 0, 0}, {nullptr, 0, 0, 0, 0}};
   TAG4INFO tags[] = {{"A", "A", nullptr, 0, 0}, {nullptr, nullptr, nullptr, 0, 0}};
   c4.compatibility = 30;
@@ -206,7 +207,7 @@ TEST_F(CreateTest, TagListIsRefusedUntilIndexesExist) {
   EXPECT_EQ(c4.dataList, nullptr);
 }
 
-TEST_F(CreateTest, TemporaryTableIsRemovedOnClose) {
+TEST_F(D4CreateTest, TemporaryTableIsRemovedOnClose) {
   c4.createTemp = 1;
   FIELD4INFO fields[] = {{const_cast<char*>("A"), 'I', 0, 0, 0}, {const_cast<char*>("M"), 'M', 0, 0, 0},
                          {nullptr, 0, 0, 0, 0}};

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -26,6 +27,17 @@ struct FieldSpec {
   unsigned short len = 0;
   unsigned short dec = 0;
   unsigned short nulls = 0;
+};
+
+// Test-name generator for parameter structs with a `what` text.
+struct CaseName {
+  template <class P>
+  std::string operator()(const ::testing::TestParamInfo<P>& info) const {
+    std::string name = info.param.what;
+    for (char& ch : name)
+      if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    return name;
+  }
 };
 
 class Data4Test : public ::testing::Test {

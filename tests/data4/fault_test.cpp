@@ -21,7 +21,7 @@ struct FaultMode {
   unsigned char accessMode = OPEN4_DENY_NONE;  // exclusive files keep their writes in memory
 };
 
-class FaultTest : public Data4Test, public ::testing::WithParamInterface<FaultMode> {
+class D4FaultTest : public Data4Test, public ::testing::WithParamInterface<FaultMode> {
  protected:
   void SetUp() override {
     Data4Test::SetUp();
@@ -89,7 +89,7 @@ class FaultTest : public Data4Test, public ::testing::WithParamInterface<FaultMo
   Env* previous_ = nullptr;
 };
 
-TEST_P(FaultTest, AppendKeepsCountAndRecords) {
+TEST_P(D4FaultTest, AppendKeepsCountAndRecords) {
   for (uint64_t n = 1;; ++n) {
     ASSERT_NO_FATAL_FAILURE(seed());
     DATA4* d = openForTest();
@@ -118,7 +118,7 @@ TEST_P(FaultTest, AppendKeepsCountAndRecords) {
   }
 }
 
-TEST_P(FaultTest, RecordWriteReturnsTheError) {
+TEST_P(D4FaultTest, RecordWriteReturnsTheError) {
   for (uint64_t n = 1;; ++n) {
     ASSERT_NO_FATAL_FAILURE(seed());
     DATA4* d = openForTest();
@@ -139,7 +139,7 @@ TEST_P(FaultTest, RecordWriteReturnsTheError) {
   }
 }
 
-TEST_P(FaultTest, PackReturnsTheError) {
+TEST_P(D4FaultTest, PackReturnsTheError) {
   for (uint64_t n = 1;; ++n) {
     ASSERT_NO_FATAL_FAILURE(seed());
     DATA4* d = openForTest();
@@ -164,17 +164,12 @@ TEST_P(FaultTest, PackReturnsTheError) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, FaultTest,
+INSTANTIATE_TEST_SUITE_P(Modes, D4FaultTest,
                          ::testing::Values(FaultMode{"vfp-once", 30, false, 0}, FaultMode{"vfp-sticky", 30, true, 0},
                                            FaultMode{"vfp-torn", 30, false, 3}, FaultMode{"fox2x-once", 25, false, 0},
                                            FaultMode{"fox2x-sticky-torn", 25, true, 5},
                                            FaultMode{"exclusive-once", 30, false, 0, OPEN4_DENY_RW},
                                            FaultMode{"exclusive-sticky", 30, true, 0, OPEN4_DENY_RW}),
-                         [](const ::testing::TestParamInfo<FaultMode>& info) {
-                           std::string name = info.param.what;
-                           for (char& ch : name)
-                             if (ch == '-') ch = '_';
-                           return name;
-                         });
+                         CaseName());
 
 }  // namespace

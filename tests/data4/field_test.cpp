@@ -15,7 +15,7 @@ struct LtoaCase {
   const char* text;
 };
 
-TEST(Conversions, c4ltoa45) {
+TEST(D4Conversions, c4ltoa45) {
   const LtoaCase cases[] = {
       {-5, 4, "  -5"}, {12345, 3, "***"},  {42, -5, "00042"}, {-42, -5, "-0042"}, {0, 3, "  0"},
       {7, 1, "7"},     {-7, 1, "*"},       {LONG_MIN, 20, "-9223372036854775808"}, {123, 3, "123"},
@@ -35,7 +35,7 @@ struct DtoaCase {
   int result;
 };
 
-TEST(Conversions, c4dtoa45) {
+TEST(D4Conversions, c4dtoa45) {
   const DtoaCase cases[] = {
       {2.5, 6, 2, "  2.50", 0},       {0.5, 4, 2, "0.50", 0},          {0.5, 3, 2, ".50", 0},
       {-0.001, 5, 2, " 0.00", 0},     {-2.25, 6, 2, " -2.25", 0},      {1e10, 5, 0, "*****", -440},
@@ -49,7 +49,7 @@ TEST(Conversions, c4dtoa45) {
   }
 }
 
-TEST(Conversions, TextToNumbers) {
+TEST(D4Conversions, TextToNumbers) {
   EXPECT_EQ(c4atod(" 12.5xyz", 8), 12.5);
   EXPECT_EQ(c4atod("  -3.25e2", 9), -325.0);
   EXPECT_EQ(c4atod("nan", 3), 0.0);
@@ -61,7 +61,7 @@ TEST(Conversions, TextToNumbers) {
   EXPECT_EQ(c4atol("", 0), 0);
 }
 
-TEST(Conversions, Dates) {
+TEST(D4Conversions, Dates) {
   struct {
     const char* text;
     long day;
@@ -79,7 +79,7 @@ TEST(Conversions, Dates) {
   EXPECT_STREQ(text, "********");
 }
 
-class FieldTest : public Data4Test {
+class D4FieldTest : public Data4Test {
  protected:
   void SetUp() override {
     Data4Test::SetUp();
@@ -102,7 +102,7 @@ class FieldTest : public Data4Test {
   DATA4* d = nullptr;
 };
 
-TEST_F(FieldTest, BlankValues) {
+TEST_F(D4FieldTest, BlankValues) {
   EXPECT_EQ(bytes("I"), Bytes(4, 0));
   EXPECT_EQ(bytes("B"), Bytes(8, 0));
   EXPECT_EQ(bytes("W"), Bytes(64, 0));
@@ -113,7 +113,7 @@ TEST_F(FieldTest, BlankValues) {
   EXPECT_EQ(f4long(f("D")), 0);
 }
 
-TEST_F(FieldTest, IntegersAndDoubles) {
+TEST_F(D4FieldTest, IntegersAndDoubles) {
   ASSERT_EQ(f4assignLong(f("N"), -5), 0);
   EXPECT_EQ(bytes("N"), (Bytes{' ', ' ', '-', '5'}));
   ASSERT_EQ(f4assignLong(f("I"), -5), 0);
@@ -149,7 +149,7 @@ TEST_F(FieldTest, IntegersAndDoubles) {
   EXPECT_STREQ(f4currency(f("Y"), 4), "-0.5000");
 }
 
-TEST_F(FieldTest, TextAndWideText) {
+TEST_F(D4FieldTest, TextAndWideText) {
   ASSERT_EQ(f4assign(f("C"), "ab"), 0);
   EXPECT_EQ(std::string(f4str(f("C"))), "ab   ");
   ASSERT_EQ(f4assign(f("C"), "abcdefgh"), 0);
@@ -180,7 +180,7 @@ TEST_F(FieldTest, TextAndWideText) {
   EXPECT_EQ(f4true(f("L")), 1);
 }
 
-TEST_F(FieldTest, DateTime) {
+TEST_F(D4FieldTest, DateTime) {
   char* p = f4assignPtr(f("T"));
   const int32_t day = 2453556;
   const int32_t ms = (13 * 3600 + 5 * 60 + 9) * 1000;
@@ -195,7 +195,7 @@ struct Unsupported {
   const char* field;
 };
 
-TEST_F(FieldTest, OperationsRefusedForTheType) {
+TEST_F(D4FieldTest, OperationsRefusedForTheType) {
   const Unsupported cases[] = {
       {"assignLong on L", [](FIELD4* x) { return f4assignLong(x, 1); }, "L"},
       {"assignDouble on W", [](FIELD4* x) { return f4assignDouble(x, 1.0); }, "W"},
@@ -213,7 +213,7 @@ TEST_F(FieldTest, OperationsRefusedForTheType) {
   }
 }
 
-TEST_F(FieldTest, NullBits) {
+TEST_F(D4FieldTest, NullBits) {
   ASSERT_NE(d->nullFlags, nullptr);
   EXPECT_EQ(f4null(f("NI")), 0);
   ASSERT_EQ(f4assignNull(f("NC")), 0);
@@ -235,7 +235,7 @@ TEST_F(FieldTest, NullBits) {
   takeError();
 }
 
-TEST_F(FieldTest, LookupAndNumbers) {
+TEST_F(D4FieldTest, LookupAndNumbers) {
   EXPECT_EQ(d4numFields(d), 17);
   EXPECT_EQ(d4fieldNumber(d, "n2  "), 7);
   EXPECT_EQ(f4number(d4fieldJ(d, 7)), 7);
@@ -250,7 +250,7 @@ TEST_F(FieldTest, LookupAndNumbers) {
   EXPECT_EQ(d4field(d, "_NullFlags"), nullptr) << "the system field is not a user field";
 }
 
-TEST_F(FieldTest, LockEnforcement) {
+TEST_F(D4FieldTest, LockEnforcement) {
   c4.lockEnforce = 1;
   ASSERT_EQ(d4close(d), 0);
   d = d4open(&c4, path("f.dbf").c_str());

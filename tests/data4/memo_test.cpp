@@ -8,7 +8,7 @@
 
 namespace {
 
-class MemoTest : public Data4Test {
+class D4MemoTest : public Data4Test {
  protected:
   DATA4* table(short compatibility = 30) {
     return create("m.dbf", {{"ID", 'N', 4}, {"TEXT", 'M'}}, compatibility);
@@ -18,7 +18,7 @@ class MemoTest : public Data4Test {
   static std::string text(FIELD4* f) { return std::string(f4memoPtr(f), f4memoLen(f)); }
 };
 
-TEST_F(MemoTest, AllocationAndReuseByteForByte) {
+TEST_F(D4MemoTest, AllocationAndReuseByteForByte) {
   DATA4* d = table();
   ASSERT_NE(d, nullptr);
   ASSERT_EQ(d4appendStart(d, 0), 0);
@@ -59,7 +59,7 @@ TEST_F(MemoTest, AllocationAndReuseByteForByte) {
   d4close(d);
 }
 
-TEST_F(MemoTest, LazyReadAfterReopen) {
+TEST_F(D4MemoTest, LazyReadAfterReopen) {
   DATA4* d = table();
   ASSERT_NE(d, nullptr);
   for (const char* s : {"first", "", "third memo"}) {
@@ -85,7 +85,7 @@ TEST_F(MemoTest, LazyReadAfterReopen) {
   d4close(d);
 }
 
-TEST_F(MemoTest, AppendedCopiesGetTheirOwnBlocks) {
+TEST_F(D4MemoTest, AppendedCopiesGetTheirOwnBlocks) {
   DATA4* d = table();
   ASSERT_NE(d, nullptr);
   d4appendStart(d, 0);
@@ -114,7 +114,7 @@ TEST_F(MemoTest, AppendedCopiesGetTheirOwnBlocks) {
   d4close(d);
 }
 
-TEST_F(MemoTest, StaleReferenceInTheBufferIsNotWritten) {
+TEST_F(D4MemoTest, StaleReferenceInTheBufferIsNotWritten) {
   DATA4* d = table();
   ASSERT_NE(d, nullptr);
   d4appendStart(d, 0);
@@ -136,7 +136,7 @@ TEST_F(MemoTest, StaleReferenceInTheBufferIsNotWritten) {
   d4close(d);
 }
 
-TEST_F(MemoTest, FoxPro2xTextReferencesAndSmallBlocks) {
+TEST_F(D4MemoTest, FoxPro2xTextReferencesAndSmallBlocks) {
   c4.memSizeMemo = 64;
   DATA4* d = table(25);
   ASSERT_NE(d, nullptr);
@@ -163,9 +163,9 @@ struct MemoDamage {
   int code;
 };
 
-class MemoDamageTest : public MemoTest, public ::testing::WithParamInterface<MemoDamage> {};
+class D4MemoDamageTest : public D4MemoTest, public ::testing::WithParamInterface<MemoDamage> {};
 
-TEST_P(MemoDamageTest, RefusedWithoutReadingOutside) {
+TEST_P(D4MemoDamageTest, RefusedWithoutReadingOutside) {
   const MemoDamage& md = GetParam();
   DATA4* d = table();
   ASSERT_NE(d, nullptr);
@@ -194,14 +194,15 @@ TEST_P(MemoDamageTest, RefusedWithoutReadingOutside) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    References, MemoDamageTest,
+    References, D4MemoDamageTest,
     ::testing::Values(MemoDamage{"block past the end", 5, 0, E4_MEMO_CORRUPT},
                       MemoDamage{"huge block number", 0xFFFFFFF0u, 0, E4_MEMO_CORRUPT},
                       MemoDamage{"reference 0 is an empty memo", 0, 0, 0},
                       MemoDamage{"length past the end", 1, 600, E4_MEMO_CORRUPT},
-                      MemoDamage{"huge length", 1, 0xFFFFFFF0u, E4_MEMO_CORRUPT}));
+                      MemoDamage{"huge length", 1, 0xFFFFFFF0u, E4_MEMO_CORRUPT}),
+    CaseName());
 
-TEST_F(MemoTest, SizesRefusedAsArguments) {
+TEST_F(D4MemoTest, SizesRefusedAsArguments) {
   DATA4* d = table();
   ASSERT_NE(d, nullptr);
   d4appendBlank(d);

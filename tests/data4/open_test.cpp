@@ -7,7 +7,7 @@
 
 namespace {
 
-using OpenTest = Data4Test;
+using D4OpenTest = Data4Test;
 
 struct Damage {
   const char* what;
@@ -17,7 +17,7 @@ struct Damage {
   long location;
 };
 
-class DamagedOpenTest : public Data4Test, public ::testing::WithParamInterface<Damage> {};
+class D4DamagedOpenTest : public Data4Test, public ::testing::WithParamInterface<Damage> {};
 
 void put16(Bytes& b, size_t at, unsigned v) {
   b[at] = static_cast<unsigned char>(v);
@@ -27,7 +27,7 @@ void put32(Bytes& b, size_t at, uint32_t v) {
   for (int i = 0; i < 4; ++i) b[at + i] = static_cast<unsigned char>(v >> (8 * i));
 }
 
-TEST_P(DamagedOpenTest, RefusedWithItsCode) {
+TEST_P(D4DamagedOpenTest, RefusedWithItsCode) {
   const Damage& d = GetParam();
   // Two records of I, C(3) and D, Visual FoxPro style: header 32*3+33+263 = 392, record 16.
   DATA4* data = create("t.dbf", {{"ID", 'I'}, {"NAME", 'C', 3}, {"DAY", 'D'}});
@@ -54,7 +54,7 @@ TEST_P(DamagedOpenTest, RefusedWithItsCode) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Files, DamagedOpenTest,
+    Files, D4DamagedOpenTest,
     ::testing::Values(
         Damage{"truncated header", [](Bytes& b) { b.resize(20); }, 0, E4_DATA, L4_DESC_DATA_FILE_SHORT},
         Damage{"truncated descriptors", [](Bytes& b) { b.resize(100); }, 0, E4_DATA, L4_DESC_DATA_FILE_SHORT},
@@ -92,9 +92,10 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"0x31 with its mark", [](Bytes& b) {
                  b[0] = 0x31;
                  b[12] = 1;
-               }, 0, 0, 0}));
+               }, 0, 0, 0}),
+    CaseName());
 
-TEST_F(OpenTest, ValuesSurviveReopenInBothStyles) {
+TEST_F(D4OpenTest, ValuesSurviveReopenInBothStyles) {
   for (short compat : {short(30), short(25)}) {
     DATA4* d = create("v.dbf", {{"NAME", 'C', 5}, {"N", 'N', 7, 2}, {"DAY", 'D'}, {"OK", 'L'}}, compat);
     ASSERT_NE(d, nullptr);
@@ -119,7 +120,7 @@ TEST_F(OpenTest, ValuesSurviveReopenInBothStyles) {
   }
 }
 
-TEST_F(OpenTest, CompatibilityOutsideTheKnownValues) {
+TEST_F(D4OpenTest, CompatibilityOutsideTheKnownValues) {
   DATA4* d = create("c.dbf", {{"A", 'C', 1}});
   ASSERT_NE(d, nullptr);
   d4close(d);
@@ -128,7 +129,7 @@ TEST_F(OpenTest, CompatibilityOutsideTheKnownValues) {
   EXPECT_EQ(takeError(), E4_OPEN);
 }
 
-TEST_F(OpenTest, MissingFileWithAndWithoutErrOpen) {
+TEST_F(D4OpenTest, MissingFileWithAndWithoutErrOpen) {
   EXPECT_EQ(d4open(&c4, path("none").c_str()), nullptr);
   EXPECT_EQ(takeError(), E4_FILE_FIND);
   c4.errOpen = 0;
@@ -136,7 +137,7 @@ TEST_F(OpenTest, MissingFileWithAndWithoutErrOpen) {
   EXPECT_EQ(takeError(), R4_NO_OPEN);
 }
 
-TEST_F(OpenTest, SecondOpenOfTheSameFile) {
+TEST_F(D4OpenTest, SecondOpenOfTheSameFile) {
   DATA4* first = create("s.dbf", {{"A", 'I'}, {"M", 'M'}});
   ASSERT_NE(first, nullptr);
   ASSERT_EQ(d4close(first), 0);
@@ -174,7 +175,7 @@ TEST_F(OpenTest, SecondOpenOfTheSameFile) {
   EXPECT_EQ(c4.dataList, nullptr);
 }
 
-TEST_F(OpenTest, AliasSet) {
+TEST_F(D4OpenTest, AliasSet) {
   DATA4* d = create("alias.dbf", {{"A", 'I'}});
   ASSERT_NE(d, nullptr);
   EXPECT_STREQ(d4alias(d), "alias");

@@ -4,7 +4,7 @@
 
 namespace {
 
-class PackTest : public Data4Test {
+class D4PackTest : public Data4Test {
  protected:
   // n records, ID = 1..n, each with a memo; flags[i] is written as record i+1's deletion byte.
   DATA4* filled(const std::string& flags) {
@@ -27,7 +27,7 @@ class PackTest : public Data4Test {
   }
 };
 
-TEST_F(PackTest, DropsEveryNonBlankFlag) {
+TEST_F(D4PackTest, DropsEveryNonBlankFlag) {
   DATA4* d = filled(" * x  \x01");
   ASSERT_NE(d, nullptr);
   const Bytes memoBefore = readFile(path("p.fpt"));
@@ -46,7 +46,7 @@ TEST_F(PackTest, DropsEveryNonBlankFlag) {
   EXPECT_EQ(readFile(path("p.fpt")), memoBefore);
 }
 
-TEST_F(PackTest, NothingDeletedOnlyAddsTheEofByte) {
+TEST_F(D4PackTest, NothingDeletedOnlyAddsTheEofByte) {
   DATA4* d = filled("   ");
   ASSERT_NE(d, nullptr);
   ASSERT_EQ(d4close(d), 0);
@@ -67,7 +67,7 @@ TEST_F(PackTest, NothingDeletedOnlyAddsTheEofByte) {
   EXPECT_EQ(readFile(path("p.dbf")).size(), before.size() + 9);
 }
 
-TEST_F(PackTest, EmptyResult) {
+TEST_F(D4PackTest, EmptyResult) {
   DATA4* d = filled("**");
   ASSERT_NE(d, nullptr);
   ASSERT_EQ(d4pack(d), 0);
@@ -84,7 +84,7 @@ TEST_F(PackTest, EmptyResult) {
   d4close(d);
 }
 
-TEST_F(PackTest, SmallBuffersAndAChangedRecord) {
+TEST_F(D4PackTest, SmallBuffersAndAChangedRecord) {
   c4.memSizeBuffer = 2100;  // one 2100-byte pair, then none: the copy works either way
   DATA4* d = filled(std::string(500, ' '));
   ASSERT_NE(d, nullptr);

@@ -12,7 +12,7 @@ namespace {
 using veld::platform::Env;
 using veld::platform::SysError;
 
-class RecordTest : public Data4Test {
+class D4RecordTest : public Data4Test {
  protected:
   // A table of n records whose number field V holds 10, 20, 30, ... (I in Visual FoxPro style,
   // N(9) in FoxPro 2.x style).
@@ -31,7 +31,7 @@ class RecordTest : public Data4Test {
   long value(DATA4* d) { return f4long(d4field(d, "V")); }
 };
 
-TEST_F(RecordTest, AppendBlankWritesTheBlankRecordWithoutEofByte) {
+TEST_F(D4RecordTest, AppendBlankWritesTheBlankRecordWithoutEofByte) {
   DATA4* d = create("b.dbf", {{"I", 'I'}, {"B", 'B'}, {"C", 'C', 24}});
   ASSERT_NE(d, nullptr);
   ASSERT_EQ(d4appendBlank(d), 0);
@@ -46,7 +46,7 @@ TEST_F(RecordTest, AppendBlankWritesTheBlankRecordWithoutEofByte) {
   for (size_t i = 13; i < 37; ++i) EXPECT_EQ(b[header + i], ' ') << i;
 }
 
-TEST_F(RecordTest, FoxPro2xAppendKeepsTheEofByte) {
+TEST_F(D4RecordTest, FoxPro2xAppendKeepsTheEofByte) {
   DATA4* d = numbered(2, 25);
   ASSERT_NE(d, nullptr);
   ASSERT_EQ(d4close(d), 0);
@@ -57,7 +57,7 @@ TEST_F(RecordTest, FoxPro2xAppendKeepsTheEofByte) {
   EXPECT_EQ(std::string(b.begin() + header, b.begin() + header + 10), "        10");
 }
 
-TEST_F(RecordTest, PositioningInRecordOrder) {
+TEST_F(D4RecordTest, PositioningInRecordOrder) {
   DATA4* d = numbered(3);
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(d4top(d), 0);
@@ -81,7 +81,7 @@ TEST_F(RecordTest, PositioningInRecordOrder) {
   EXPECT_EQ(d4close(d), 0);
 }
 
-TEST_F(RecordTest, EmptyTableIsAtBothEnds) {
+TEST_F(D4RecordTest, EmptyTableIsAtBothEnds) {
   DATA4* d = create("e.dbf", {{"V", 'I'}});
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(d4top(d), R4_EOF);
@@ -93,7 +93,7 @@ TEST_F(RecordTest, EmptyTableIsAtBothEnds) {
   d4close(d);
 }
 
-TEST_F(RecordTest, GoPastTheCount) {
+TEST_F(D4RecordTest, GoPastTheCount) {
   DATA4* d = numbered(2);
   ASSERT_NE(d, nullptr);
   ASSERT_EQ(d4go(d, 2), 0);
@@ -109,7 +109,7 @@ TEST_F(RecordTest, GoPastTheCount) {
   d4close(d);
 }
 
-TEST_F(RecordTest, ChangedRecordIsWrittenWhenMovingAndClosing) {
+TEST_F(D4RecordTest, ChangedRecordIsWrittenWhenMovingAndClosing) {
   DATA4* d = numbered(3);
   ASSERT_NE(d, nullptr);
   ASSERT_EQ(d4go(d, 2), 0);
@@ -136,7 +136,7 @@ TEST_F(RecordTest, ChangedRecordIsWrittenWhenMovingAndClosing) {
   d4close(d);
 }
 
-TEST_F(RecordTest, AppendWithoutBlankAppendsTheBuffer) {
+TEST_F(D4RecordTest, AppendWithoutBlankAppendsTheBuffer) {
   DATA4* d = numbered(2);
   ASSERT_NE(d, nullptr);
   ASSERT_EQ(d4go(d, 2), 0);
@@ -156,7 +156,7 @@ TEST_F(RecordTest, AppendWithoutBlankAppendsTheBuffer) {
   d4close(d);
 }
 
-TEST_F(RecordTest, WriteRefusals) {
+TEST_F(D4RecordTest, WriteRefusals) {
   DATA4* d = numbered(1);
   ASSERT_NE(d, nullptr);
   d4goEof(d);
@@ -200,14 +200,15 @@ bool lockableElsewhere(const std::string& file, uint64_t pos, uint64_t len) {
 }
 
 struct LockCase {
+  const char* what;
   short compatibility;
   uint64_t appendPos;
   uint64_t record2Pos;  // record 2 of a table with header h and record length 5
 };
 
-class LockRangeTest : public Data4Test, public ::testing::WithParamInterface<LockCase> {};
+class D4LockRangeTest : public Data4Test, public ::testing::WithParamInterface<LockCase> {};
 
-TEST_P(LockRangeTest, RangesOfTheTable) {
+TEST_P(D4LockRangeTest, RangesOfTheTable) {
   const LockCase& lc = GetParam();
   DATA4* d = create("l.dbf", {{"V", 'C', 4}}, lc.compatibility);
   ASSERT_NE(d, nullptr);
@@ -238,8 +239,9 @@ TEST_P(LockRangeTest, RangesOfTheTable) {
   d4close(d);
 }
 
-INSTANTIATE_TEST_SUITE_P(Styles, LockRangeTest,
-                         ::testing::Values(LockCase{30, 0x7FFFFFFEULL, 0x7FFFFFFEULL - 2},
-                                           LockCase{25, 0x40000000ULL, 0x40000000ULL + 32 + 33 + 5}));
+INSTANTIATE_TEST_SUITE_P(Styles, D4LockRangeTest,
+                         ::testing::Values(LockCase{"vfp", 30, 0x7FFFFFFEULL, 0x7FFFFFFEULL - 2},
+                                           LockCase{"fox2x", 25, 0x40000000ULL, 0x40000000ULL + 32 + 33 + 5}),
+                         CaseName());
 
 }  // namespace
