@@ -89,16 +89,22 @@ void file4workerMain(void* arg) {
       continue;
     }
     perform(w, e);
+    FILE4* file = e->file;
     {
       Guard guard(w->lock);
       if (!w->reads && e->result < 0 && e->report) {
         int expected = 0;
-        e->file->buffers->backgroundError.compare_exchange_strong(expected, e->result);
+        file->buffers->backgroundError.compare_exchange_strong(expected, e->result);
       }
       unlink(w, e);
-      pending(w, e->file).fetch_sub(1);
     }
+    // The file's count falls only once the completion has run: whoever waits for the file's
+    // transfers (flush, close) also waits for their completions.
     finish(e);
+    {
+      Guard guard(w->lock);
+      pending(w, file).fetch_sub(1);
+    }
     w->finished.fetch_add(1, std::memory_order_release);
     w->finished.notify_all();
   }
@@ -126,7 +132,14 @@ int file4queueSettle(FILE4* f, bool drop, uint64_t lo, uint64_t hi) {
         any = any || overlaps(e, lo, hi);
         busy = busy || e->state.load() == Q4_BUSY;
       }
-      if (!any) break;
+      if (!any) {
+        // A settle of the whole file also waits for completions still running.
+        if (lo == 0 && hi == ~0ull && f->buffers->pendingWrites.load() != 0) {
+          busy = true;
+        } else {
+          break;
+        }
+      }
       for (FILE4QUEUED* e = busy ? nullptr : w->head; e;) {
         FILE4QUEUED* next = e->next;
         if (e->file == f) {
