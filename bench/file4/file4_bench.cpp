@@ -153,11 +153,20 @@ int main(int argc, char** argv) {
   // Each workload runs twice and keeps the better time of each side, so that the page cache is
   // in the same state for both.
   double rawW = 1e30, engW = 1e30, rawR = 1e30, engR = 1e30;
+  // The side that goes first alternates, so that neither always meets the other's writeback.
   for (int round = 0; round < 2; ++round) {
-    rawW = std::min(rawW, rawWrite(rawPath, o.size, chunk));
-    engW = std::min(engW, engineWrite(&c4, enginePath, o.size, chunk));
-    rawR = std::min(rawR, rawRead(rawPath, o.size, &into));
-    engR = std::min(engR, engineRead(&c4, enginePath, o.size, &into));
+    for (int side = 0; side < 2; ++side) {
+      if ((side ^ round) == 0)
+        rawW = std::min(rawW, rawWrite(rawPath, o.size, chunk));
+      else
+        engW = std::min(engW, engineWrite(&c4, enginePath, o.size, chunk));
+    }
+    for (int side = 0; side < 2; ++side) {
+      if ((side ^ round) == 0)
+        rawR = std::min(rawR, rawRead(rawPath, o.size, &into));
+      else
+        engR = std::min(engR, engineRead(&c4, enginePath, o.size, &into));
+    }
   }
   const std::vector<uint64_t> pos = randomPages(o.region, o.reads);
   char page[kPage];
@@ -166,8 +175,11 @@ int main(int argc, char** argv) {
   if (file4open(&f, &c4, enginePath.c_str(), 0) != 0 || file4optimize(&f, 1, 0, 0, 0) != 0) die("engine open failed");
   engineRandom(&f, pos, page);  // warm the block cache
   rawRandom(rawPath, pos, page);
-  const double engRandom = engineRandom(&f, pos, page);
-  const double rawRand = rawRandom(rawPath, pos, page);
+  double engRandom = 1e30, rawRand = 1e30;
+  for (int round = 0; round < 3; ++round) {
+    engRandom = std::min(engRandom, engineRandom(&f, pos, page));
+    rawRand = std::min(rawRand, rawRandom(rawPath, pos, page));
+  }
   file4close(&f);
   code4initUndo(&c4);
   std::remove(rawPath.c_str());
