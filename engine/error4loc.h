@@ -166,6 +166,7 @@
   X(L4_SORT4PUT, 96161, "sort4put") \
   X(L4_SORT4GET, 96162, "sort4get") \
   X(L4_SORT4SPOOL, 96163, "sort4spoolWrite") \
+  X(L4_D4VERIFY, 95302, "d4verify")                          \
   /* end of group 9 */
 
 // Group 8: detailed descriptions; display numbers 80401..89004.

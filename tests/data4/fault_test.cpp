@@ -3,6 +3,7 @@
 // records as they were, so that the table opens again (exclusively, which checks the count).
 #include <cstring>
 
+#include "engine/data4verify.h"
 #include "platform/fault_env.h"
 #include "tests/data4/data4_fixture.h"
 
@@ -68,6 +69,7 @@ class D4FaultTest : public Data4Test, public ::testing::WithParamInterface<Fault
       ASSERT_TRUE(count == 3 || count == 4) << count;
     }
     ASSERT_EQ(d4recCount(d), count);
+    EXPECT_EQ(d4verify(d, nullptr, nullptr), 0);
     for (long i = 1; i <= count; ++i) {
       ASSERT_EQ(d4go(d, i), 0);
       EXPECT_EQ(f4long(d4field(d, "ID")), i);
