@@ -167,8 +167,85 @@ uint64_t bufferedLength(FILE4* f) {
   return f->bufferWrites && f->cachedLength != kFile4LenUnknown ? f->cachedLength : ~0ull;
 }
 
-// Loads the block at pos with the missing blocks after it, up to end, in one system read.
+// Turns got bytes of a run read from the file at pos into blocks, skipping blocks already cached
+// (they are as new or newer). Returns the block at pos, or null past the end or on failure (*rc).
+FILE4BLOCK* placeRun(FILE4CACHE& c, FILE4* f, uint64_t pos, const char* src, unsigned got, unsigned count, int* rc) {
+  *rc = 0;
+  // Bytes past a buffered length are not the file's any more (the length was cut in the cache).
+  const uint64_t limit = bufferedLength(f);
+  if (limit <= pos)
+    got = 0;
+  else if (pos + got > limit)
+    got = static_cast<unsigned>(limit - pos);
+  // Only blocks that hold bytes are kept (past the end there is nothing to cache). An end seen
+  // inside the run is remembered so that the block holding it can grow with later writes; a run
+  // that starts past the end says nothing about where the end is.
+  if (got < count * kCacheBlockSize) {
+    if (got > 0) f->buffers->cacheEnd = pos + got;
+    count = (got + kCacheBlockSize - 1) / kCacheBlockSize;
+  }
+  FILE4BLOCK* first = nullptr;
+  // The first block is placed last so that it is the newest and cannot be reused by the others.
+  for (unsigned i = count; i-- > 0;) {
+    if (FILE4BLOCK* cached = lookup(c, f, pos + i * kCacheBlockSize)) {
+      first = cached;
+      continue;
+    }
+    FILE4BLOCK* b = allocate(c, f, pos + i * kCacheBlockSize, rc);
+    if (!b) return nullptr;
+    const unsigned from = i * kCacheBlockSize;
+    b->len = std::min(kCacheBlockSize, got - from);
+    std::memcpy(b->data, src + from, b->len);
+    first = b;
+  }
+  return first;
+}
+
+constexpr unsigned kReadAheadSize = 64u * 1024u;
+
+// Asks the read-ahead thread for the run at `at` into the file's read-ahead buffer.
+void requestReadAhead(FILE4* f, uint64_t at) {
+  FILE4LAYER* layer = f->c4->fileLayer;
+  FILE4BUFFERS* b = f->buffers;
+  FILE4QUEUED& q = b->readAhead;
+  const int state = q.state.load();
+  if (!layer->reader || !f->onDisk || state == Q4_QUEUED || state == Q4_BUSY || bufferedLength(f) <= at) return;
+  if (!b->readAheadBuffer) {
+    b->readAheadBuffer.reset(new (std::nothrow) char[kReadAheadSize]);
+    if (!b->readAheadBuffer) return;
+    if (!file4watchAdd(f, &q)) {
+      b->readAheadBuffer.reset();
+      return;
+    }
+    b->readAheadSize = kReadAheadSize;
+  }
+  q.pos = at;
+  q.len = kReadAheadSize;
+  q.data = b->readAheadBuffer.get();
+  file4queueRead(f, &q);
+}
+
+// Moves a filled read-ahead run that covers pos into the cache; the block at pos or null.
+FILE4BLOCK* fromReadAhead(FILE4CACHE& c, FILE4* f, uint64_t pos, int* rc) {
+  *rc = 0;
+  FILE4QUEUED& q = f->buffers->readAhead;
+  if (q.state.load() == Q4_IDLE || pos < q.pos || pos >= q.pos + q.len) return nullptr;
+  file4queueWait(&q);
+  // A short run met the file's end as it was then; a write since may have moved the end, so only
+  // a full run is trusted.
+  const bool usable = q.state.load() == Q4_DONE && !q.stale.load() && q.result == static_cast<int>(q.len);
+  q.state.store(Q4_IDLE);
+  if (!usable) return nullptr;
+  placeRun(c, f, q.pos, q.data, q.len, q.len / kCacheBlockSize, rc);
+  requestReadAhead(f, q.pos + q.len);  // the reader keeps going forward
+  return lookup(c, f, pos);
+}
+
+// Loads the block at pos with the missing blocks after it, up to end, in one system read (or
+// from the read-ahead buffer). A miss right after the previous one starts reading ahead.
 FILE4BLOCK* load(FILE4CACHE& c, FILE4* f, uint64_t pos, uint64_t end, int* rc) {
+  if (FILE4BLOCK* b = fromReadAhead(c, f, pos, rc)) return b;
+  if (*rc < 0) return nullptr;
   unsigned count = 1;
   while (count * kCacheBlockSize < kCacheScratch && pos + count * kCacheBlockSize < end &&
          !lookup(c, f, pos + count * kCacheBlockSize))
@@ -181,30 +258,10 @@ FILE4BLOCK* load(FILE4CACHE& c, FILE4* f, uint64_t pos, uint64_t end, int* rc) {
       return nullptr;
     }
   }
-  // Bytes past a buffered length are not the file's any more (the length was cut in the cache).
-  const uint64_t limit = bufferedLength(f);
-  if (limit <= pos)
-    got = 0;
-  else if (pos + got > limit)
-    got = static_cast<unsigned>(limit - pos);
-  // Only blocks that hold bytes are kept (past the end there is nothing to cache); the end seen
-  // here is remembered so that the block holding it can grow with later writes.
-  if (got < count * kCacheBlockSize) {
-    f->buffers->cacheEnd = pos + got;
-    count = (got + kCacheBlockSize - 1) / kCacheBlockSize;
-    if (count == 0) return nullptr;
-  }
-  FILE4BLOCK* first = nullptr;
-  // The first block is placed last so that it is the newest and cannot be reused by the others.
-  for (unsigned i = count; i-- > 0;) {
-    FILE4BLOCK* b = allocate(c, f, pos + i * kCacheBlockSize, rc);
-    if (!b) return nullptr;
-    const unsigned from = i * kCacheBlockSize;
-    b->len = std::min(kCacheBlockSize, got - from);
-    std::memcpy(b->data, c.scratch.get() + from, b->len);
-    first = b;
-  }
-  return first;
+  const bool sequential = pos == f->buffers->lastLoadEnd;
+  f->buffers->lastLoadEnd = pos + count * kCacheBlockSize;
+  if (sequential && got == count * kCacheBlockSize) requestReadAhead(f, f->buffers->lastLoadEnd);
+  return placeRun(c, f, pos, c.scratch.get(), got, count, rc);
 }
 
 void setUp(FILE4CACHE& c) {

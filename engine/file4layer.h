@@ -62,6 +62,7 @@ constexpr int kFile4WatchMax = 8;
 struct FILE4BUFFERS {
   FILE4BLOCK* blocks = nullptr;            // this file's cached blocks (cache's per-file list)
   uint64_t cacheEnd = ~0ull;               // the file's end as its cached blocks know it, if known
+  uint64_t lastLoadEnd = ~0ull;            // end of the last run loaded from the file
   unsigned hashStart = 0;
   std::atomic<int> pendingWrites{0};       // queued writes of this file (changed under writer lock)
   std::atomic<int> pendingReads{0};        // queued reads of this file (changed under reader lock)

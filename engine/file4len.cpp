@@ -84,6 +84,7 @@ int file4lenSet(FILE4* f, uint64_t newLen) {
       if (newLen < f->cachedLength && f->onDisk) {
         file4queueTruncate(f, newLen);
         std::lock_guard<veld::platform::CriticalSection> guard(*f->critical);
+        file4markStale(f, newLen, ~0ull - newLen);
         uint64_t diskLen = 0;
         if (f->handle->length(&diskLen) != SysError::ok ||
             (diskLen > newLen && f->handle->setLength(newLen) != SysError::ok))

@@ -45,7 +45,8 @@ int fill(FILE4SEQ_READ* r, bool first) {
     }
     FILE4QUEUED& q = h->request[h->current];
     file4queueWait(&q);
-    if (q.state.load() == Q4_DONE && !q.stale.load() && q.result >= 0) {
+    // A short half met the end of the file as it was then: read again in case it has grown.
+    if (q.state.load() == Q4_DONE && !q.stale.load() && q.result == static_cast<int>(q.len)) {
       got = static_cast<unsigned>(q.result);
     } else if (file4readQuiet(f, q.pos, q.data, q.len, &got) < 0) {
       return E4_READ;

@@ -1,6 +1,9 @@
 // Reads, writes and lengths: short reads against file4readAll and its description, lengths of
 // buffered files, and writes that reach past 4 GiB leaving the cache.
+#include <vector>
+
 #include "engine/error4loc.h"
+#include "engine/file4layer.h"
 #include "tests/file4/file4_fixture.h"
 
 namespace {
@@ -85,6 +88,39 @@ TEST_F(File4Test, RefreshShowsWhatOthersWroteToASharedFile) {
   EXPECT_EQ(std::string(buf, 4), "bbbb");
   file4close(&theirs);
   file4close(&mine);
+}
+
+TEST_F(File4Test, BufferedScanReadsAheadAndSeesWritesAhead) {
+  for (unsigned char accessMode : {OPEN4_DENY_NONE, OPEN4_DENY_RW}) {
+    const std::string p = path("scan.dbf");
+    std::string expected(1 << 20, '\0');
+    for (size_t i = 0; i < expected.size(); ++i) expected[i] = static_cast<char>('a' + i % 23);
+    put(p, expected);
+    c4.accessMode = accessMode;
+    FILE4 f;
+    ASSERT_EQ(file4open(&f, &c4, p.c_str(), 1), 0);
+    ASSERT_EQ(file4optimize(&f, 1, 0, 0, 0), 0);
+    std::vector<char> got(4096);
+    for (size_t at = 0; at < expected.size(); at += got.size()) {
+      if (at % (64 * 1024) == 8192) {
+        // Ahead of the reader, likely inside a run being read ahead.
+        const size_t ahead = at + 70000;
+        if (ahead + 3 <= expected.size()) {
+          ASSERT_EQ(file4write(&f, ahead, "XYZ", 3), 0);
+          expected.replace(ahead, 3, "XYZ");
+        }
+      }
+      ASSERT_EQ(file4readAll(&f, at, got.data(), static_cast<unsigned>(got.size())), 0);
+      ASSERT_EQ(std::string(got.data(), got.size()), expected.substr(at, got.size())) << at;
+    }
+    EXPECT_NE(f.buffers->readAheadBuffer, nullptr);  // the scan was read ahead
+    ASSERT_EQ(file4lenSet(&f, 300000), 0);
+    ASSERT_EQ(file4lenSet(&f, 400000), 0);
+    ASSERT_EQ(file4readAll(&f, 299990, got.data(), 20), 0);
+    EXPECT_EQ(std::string(got.data(), 20), expected.substr(299990, 10) + std::string(10, '\0'));
+    ASSERT_EQ(file4close(&f), 0);
+    EXPECT_EQ(disk(p), expected.substr(0, 300000) + std::string(100000, '\0'));
+  }
 }
 
 }  // namespace
