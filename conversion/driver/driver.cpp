@@ -87,7 +87,7 @@ HRESULT ConvertJ2CB::ConversionNeeded(const char16_t* dbDir, char* needed) {
 }
 
 HRESULT ConvertJ2CB::Convert() {
-  if (!conversionNeeded_) return S_OK;
+  if (!conversionNeeded_) return FinishInterrupted();
   lastError_.clear();
   stats_ = ConversionStats();
   position_ = Position();
@@ -134,10 +134,27 @@ HRESULT ConvertJ2CB::Convert() {
   imageDatabase_.reset();
   if (sourceDatabase_) sourceDatabase_->Close();
   sourceDatabase_.reset();
+  const std::string cause = staging.WriteFailure();
+  if (!cause.empty()) lastError_ += "\nfirst failure: " + cause;
   const std::string log = EngineLogTail(staging.folder());
   if (!log.empty()) lastError_ += "\nengine log:\n" + log;
   staging.Abandon();
   return failure;
+}
+
+HRESULT ConvertJ2CB::FinishInterrupted() {
+  // Nothing to convert, but a conversion of this directory that was killed after renaming its old
+  // catalog may have left its staging folder: finish or remove it. Nothing else is touched.
+  if (catalogPath_.empty()) return S_OK;
+  const std::string directory = catalogPath_.substr(0, catalogPath_.size() - (sizeof kCatalogFile - 1));
+  if (!platform::Env::current()->exists(directory + Staging::kFolderName)) return S_OK;
+  try {
+    Staging(directory).Recover();
+  } catch (const std::exception& e) {
+    lastError_ = e.what();
+    return kFailure;
+  }
+  return S_OK;
 }
 
 void ConvertJ2CB::RunConversion() {

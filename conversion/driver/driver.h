@@ -36,8 +36,9 @@ struct ConversionStats {
   static const char* PassName(int pass);
 
   uint64_t rows[kPassCount] = {};
-  // Album images and keyword images the new catalog already held (a source that lists the same
-  // pair twice, or two images of one album that both no longer exist): skipped.
+  // Rows the new catalog refused as already present, skipped: keywords whose title it holds, and
+  // album images and keyword images it holds (a source that lists a pair twice, or two images of
+  // one album that both no longer exist).
   uint64_t duplicatesSkipped[kPassCount] = {};
   uint64_t exifRows = 0;
   double seconds[kPassCount] = {};
@@ -85,6 +86,8 @@ class ConvertJ2CB {
 
   // Opens the new catalog in the staging folder and the old one, runs the six passes, closes both.
   void RunConversion();
+  // Convert when no conversion is needed: finishes what a killed conversion left, if anything.
+  HRESULT FinishInterrupted();
   void At(int32_t sourceID, const std::u16string& text);
   void Fail(int32_t code, const std::string& what);
   std::string Where() const;
@@ -105,8 +108,8 @@ class ConvertJ2CB {
   int32_t MapKeywordID(const SourceTable& keywordLookup, int32_t sourceKeywordID);
 
   std::u16string Decode(const std::string& narrow) const;
-  // Runs `add`, which appends one pair row; a pair the new catalog's unique index refuses (code 20)
-  // is already there and is skipped. True when the row was added.
+  // Runs `add`, which appends one row; a row the new catalog refuses as a duplicate (code 20) is
+  // already there and is skipped. True when the row was added.
   template <typename Add>
   bool AddOnce(Add add, int pass) {
     try {

@@ -21,8 +21,11 @@ void ConvertJ2CB::ConvertKeywords() {
     keyword.description = Decode(keywords.Text("description"));
     // A parent stored after its child is not in the target yet: the child gets parent 0.
     keyword.parentID = MapKeywordID(lookup, keywords.Long("parentKeywordID"));
-    lookups_->KeywordAdded(*imageDatabase_, imageDatabase_->AddKeyword(keyword));
-    ++stats_.rows[ConversionStats::kKeywords];
+    // A title the new catalog already holds is refused; references to it by title find the
+    // keyword already there.
+    int32_t added = 0;
+    if (AddOnce([&] { added = imageDatabase_->AddKeyword(keyword); }, ConversionStats::kKeywords))
+      lookups_->KeywordAdded(*imageDatabase_, added);
   }
   lookup->Close();
   keywords->Close();

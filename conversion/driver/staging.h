@@ -52,6 +52,8 @@ class Staging {
   // rename of the source is not an error). Refuses, before anything is moved, when a file of the
   // staging folder failed to be read or written.
   void Commit(const std::string& sourcePath, const std::string& renamedSource);
+  // The first failed file operation in the staging folder, or empty.
+  std::string WriteFailure() const { return watch_ ? watch_->failure() : std::string(); }
   // Stops watching and removes the staging folder, unless it holds a committed catalog that is
   // still to be moved into place; never throws.
   void Abandon() noexcept;

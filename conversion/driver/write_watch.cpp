@@ -10,6 +10,9 @@ namespace {
 using platform::File;
 using platform::SysError;
 
+// What the folder's files answer once one of them failed.
+constexpr SysError kRefused = SysError::ioError;
+
 class WatchedFile final : public File {
  public:
   WatchedFile(WriteWatch* watch, std::unique_ptr<File> inner) : watch_(watch), inner_(std::move(inner)) {}
@@ -17,11 +20,15 @@ class WatchedFile final : public File {
   SysError read(uint64_t pos, void* buf, size_t n, size_t* got) override {
     return Check("read", inner_->read(pos, buf, n, got));
   }
-  SysError write(uint64_t pos, const void* buf, size_t n) override { return Check("write", inner_->write(pos, buf, n)); }
+  SysError write(uint64_t pos, const void* buf, size_t n) override {
+    return watch_->broken() ? kRefused : Check("write", inner_->write(pos, buf, n));
+  }
   SysError length(uint64_t* len) override { return inner_->length(len); }
-  SysError setLength(uint64_t len) override { return Check("length change", inner_->setLength(len)); }
-  SysError flush() override { return Check("flush", inner_->flush()); }
-  SysError lock(uint64_t pos, uint64_t len) override { return inner_->lock(pos, len); }
+  SysError setLength(uint64_t len) override {
+    return watch_->broken() ? kRefused : Check("length change", inner_->setLength(len));
+  }
+  SysError flush() override { return watch_->broken() ? kRefused : Check("flush", inner_->flush()); }
+  SysError lock(uint64_t pos, uint64_t len) override { return watch_->broken() ? kRefused : inner_->lock(pos, len); }
   SysError unlock(uint64_t pos, uint64_t len) override { return inner_->unlock(pos, len); }
   const std::string& path() const override { return inner_->path(); }
 
@@ -61,6 +68,7 @@ void WriteWatch::Note(const char* op, const std::string& path, SysError e) {
   std::lock_guard<std::mutex> g(mutex_);
   if (failure_.empty())
     failure_ = std::string(op) + " of " + path + " failed: " + platform::sysErrorText(e);
+  broken_.store(true, std::memory_order_release);
 }
 
 }  // namespace veld::conversion

@@ -74,10 +74,12 @@ Snapshot TakeSnapshot(const std::string& dir) {
   return files;
 }
 
-std::vector<std::string> CatalogDifferences(const Snapshot& a, const Snapshot& b) {
+namespace {
+
+std::vector<std::string> Compare(const Snapshot& a, const Snapshot& b, bool maskDates) {
   std::vector<std::string> differ;
-  auto masked = [](const std::string& name, std::string bytes) {
-    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".dbf") == 0 && bytes.size() > 4)
+  auto masked = [maskDates](const std::string& name, std::string bytes) {
+    if (maskDates && name.size() > 4 && name.compare(name.size() - 4, 4, ".dbf") == 0 && bytes.size() > 4)
       bytes[1] = bytes[2] = bytes[3] = 0;
     return bytes;
   };
@@ -90,6 +92,12 @@ std::vector<std::string> CatalogDifferences(const Snapshot& a, const Snapshot& b
   }
   return differ;
 }
+
+}  // namespace
+
+std::vector<std::string> Differences(const Snapshot& a, const Snapshot& b) { return Compare(a, b, false); }
+
+std::vector<std::string> CatalogDifferences(const Snapshot& a, const Snapshot& b) { return Compare(a, b, true); }
 
 FixedClock::FixedClock() : EnvWrapper(platform::Env::current()) { previous_ = platform::Env::install(this); }
 

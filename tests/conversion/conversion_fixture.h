@@ -43,8 +43,9 @@ HRESULT ConvertDirectory(const std::string& dir, std::string* error = nullptr);
 // Every file under dir (relative name -> content).
 using Snapshot = std::map<std::string, std::string>;
 Snapshot TakeSnapshot(const std::string& dir);
-// The names of the files that differ between two snapshots, ignoring the last-update date of .dbf
-// headers (bytes 1 to 3); empty when they are equal.
+// The names of the files that differ between two snapshots (or are in one only); empty when they
+// are equal. CatalogDifferences ignores the last-update date of .dbf headers (bytes 1 to 3).
+std::vector<std::string> Differences(const Snapshot& a, const Snapshot& b);
 std::vector<std::string> CatalogDifferences(const Snapshot& a, const Snapshot& b);
 
 // An Env whose local time stands still: the touched dates and the log stamps of two conversions

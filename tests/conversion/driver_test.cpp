@@ -48,7 +48,7 @@ TEST(Driver, NothingIsDoneWhenNothingIsNeeded) {
   EXPECT_EQ(elsewhere.Convert(), S_OK);
 
   EXPECT_TRUE(callback.values.empty());
-  EXPECT_EQ(TakeSnapshot(dir.path()), before);
+  EXPECT_EQ(Differences(TakeSnapshot(dir.path()), before), std::vector<std::string>());
 }
 
 TEST(Driver, DirectoryFormsNameTheSameCatalog) {
@@ -144,7 +144,7 @@ TEST(Driver, SecondConvertAfterSuccessFailsAtTheSourceOpen) {
   const Snapshot after = TakeSnapshot(dir.path());
   EXPECT_EQ(driver.Convert(), E_FAIL);
   EXPECT_NE(driver.LastError().find("ImageCatalog.mdb"), std::string::npos) << driver.LastError();
-  EXPECT_EQ(TakeSnapshot(dir.path()), after);
+  EXPECT_EQ(Differences(TakeSnapshot(dir.path()), after), std::vector<std::string>());
 }
 
 }  // namespace

@@ -57,7 +57,7 @@ void ExpectFailure(const std::string& dir, HRESULT expected, const std::string& 
   EXPECT_NE(hr, S_OK);
   EXPECT_EQ(hr, expected) << error;
   EXPECT_NE(error.find(messagePart), std::string::npos) << error;
-  EXPECT_EQ(TakeSnapshot(dir), before) << error;
+  EXPECT_EQ(Differences(TakeSnapshot(dir), before), std::vector<std::string>()) << error;
   EXPECT_TRUE(fs::exists(dir + "/ImageCatalog.mdb"));
 }
 
