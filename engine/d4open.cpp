@@ -74,6 +74,7 @@ int readStructure(DATA4FILE* dfile) {
   dfile->numDescriptors = static_cast<int>(pos / kDbfDescriptorSize);
 
   unsigned long sum = 1;
+  bool memoFields = false;
   for (int i = 0; i < dfile->numDescriptors; ++i) {
     D4DESC desc;
     long location = 0;
@@ -83,9 +84,13 @@ int readStructure(DATA4FILE* dfile) {
       return error4describe(c4, rc, location, dfile->name, desc.name, typeText);
     }
     sum += desc.len;
+    if (d4descIsMemo(desc.type)) memoFields = true;
   }
   if (sum != dfile->recLen) return corrupt(dfile, L4_DESC_DATABASE_CORRUPT);
-  dfile->hasMemoFile = dfile4isVfp(dfile) ? (dfile->tableFlags & kTableFlagMemo) != 0 : (dfile->version & 0x80) != 0;
+  // Some writers leave the memo flag off in Visual FoxPro style files that have memo fields: their
+  // memo file is opened all the same.
+  dfile->hasMemoFile = dfile4isVfp(dfile) ? (dfile->tableFlags & kTableFlagMemo) != 0 || memoFields
+                                          : (dfile->version & 0x80) != 0;
   return 0;
 }
 

@@ -112,6 +112,10 @@ const char* f4dateTime(FIELD4* field) {
   // Day number, then milliseconds of the day.
   const long day = static_cast<int32_t>(x4get32le(ptr(field)));
   const uint32_t ms = x4get32le(ptr(field) + 4);
+  if (day <= 0) {
+    out[0] = 0;  // no date: blank
+    return out;
+  }
   date4assign(out, day);
   const unsigned seconds = (ms / 1000u) % 86400u;
   std::snprintf(out + 8, 24, "%02u:%02u:%02u", seconds / 3600u, seconds / 60u % 60u, seconds % 60u);

@@ -1,0 +1,37 @@
+// veld-table check FILE: verifies the header, the record count, the descriptor area and the memo
+// references; exit status 0 only when the table is sound, else each problem is printed.
+#include <cstdio>
+
+#include "engine/data4verify.h"
+#include "tools/veld-table/tool_command.h"
+#include "tools/veld-table/tool_context.h"
+
+namespace {
+
+void print(void* file, const char* problem) {
+  std::printf("%s: %s\n", static_cast<const std::string*>(file)->c_str(), problem);
+}
+
+int run(ToolContext& tool, const std::vector<std::string>& args) {
+  if (args.size() != 1) return tool.usage("check needs one file");
+  const std::string& file = args[0];
+  // Opened shared so that a wrong record count is described here rather than refused by the open.
+  DATA4* data = tool.open(file);
+  if (!data) return kExitFailed;
+  const long problems = d4verify(data, print, const_cast<std::string*>(&file));
+  int result = kExitOk;
+  if (problems < 0) {
+    result = tool.failed(file);
+  } else if (problems > 0) {
+    std::printf("%s: %ld problem%s\n", file.c_str(), problems, problems == 1 ? "" : "s");
+    result = kExitFailed;
+  } else {
+    std::printf("%s: sound\n", file.c_str());
+  }
+  d4close(data);
+  return result;
+}
+
+const ToolCommandRegistration kCheck({"check", "FILE", run});
+
+}  // namespace
