@@ -91,6 +91,14 @@ double engineRead(CODE4* c4, const std::string& path, uint64_t size, std::vector
   return seconds(start);
 }
 
+// Untimed: writes a file's dirty pages out, so that the next timed run does not pay for them.
+void settle(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY);
+  if (fd < 0) return;
+  fdatasync(fd);
+  ::close(fd);
+}
+
 std::vector<uint64_t> randomPages(uint64_t region, uint64_t count) {
   std::mt19937_64 rng(42);
   std::vector<uint64_t> pos(count);
@@ -156,10 +164,13 @@ int main(int argc, char** argv) {
   // The side that goes first alternates, so that neither always meets the other's writeback.
   for (int round = 0; round < 2; ++round) {
     for (int side = 0; side < 2; ++side) {
-      if ((side ^ round) == 0)
+      if ((side ^ round) == 0) {
         rawW = std::min(rawW, rawWrite(rawPath, o.size, chunk));
-      else
+        settle(rawPath);
+      } else {
         engW = std::min(engW, engineWrite(&c4, enginePath, o.size, chunk));
+        settle(enginePath);
+      }
     }
     for (int side = 0; side < 2; ++side) {
       if ((side ^ round) == 0)

@@ -4,7 +4,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "engine/code4.h"
 #include "engine/error4.h"
@@ -12,13 +11,6 @@
 #include "tests/code4/scratch_dir.h"
 
 namespace {
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 TEST(Error4LogRecord, FormatIsExact) {
   veld::platform::LocalTime t;
@@ -54,7 +46,7 @@ TEST_F(Error4Log, AppendsOneRecordPerError) {
   error4describe(&c4, E4_OPEN, L4_D4OPEN, "x.dbf", nullptr, nullptr);
   error4(&c4, E4_WRITE, L4_FILE4WRITE);  // logged even though errorCode is already negative
   error4logClose(&c4);
-  const std::string log = slurp(path);
+  const std::string log = readWhole(path);
   const std::string first = log.substr(20);  // after the time stamp and its "\r\n"
   EXPECT_EQ(first.substr(0, first.find("\r\n\r\n\r\n") + 6),
             "\r\n       -60\r\nOpening File\r\n     94301\r\nd4open\r\nx.dbf\r\n\r\n\r\n");
@@ -77,7 +69,7 @@ TEST_F(Error4Log, CreateEmptiesAndAppendKeeps) {
     error4(&c4, E4_LOCK, L4_FILE4LOCK);
     error4logClose(&c4);
     error4set(&c4, 0);
-    const std::string log = slurp(path);
+    const std::string log = readWhole(path);
     EXPECT_EQ(log.rfind("old\n", 0) == 0, c.keepsOld) << c.exists << c.create;
     EXPECT_NE(log.find("Locking File"), std::string::npos);
   }

@@ -1,11 +1,21 @@
 // Test helpers shared by the context and file-layer tests: a scratch folder removed at the end,
-// and a scope that runs with another current directory.
+// a scope that runs with another current directory, and reading a whole file.
 #pragma once
 
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+
+// The whole content of a file (empty when it cannot be read).
+inline std::string readWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
 
 class ScratchDir {
  public:

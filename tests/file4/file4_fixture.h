@@ -9,7 +9,6 @@
 
 #include <atomic>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "engine/code4.h"
@@ -38,12 +37,7 @@ class File4Test : public testing::Test {
     c4.errOff = 1;
   }
   std::string path(const std::string& name) const { return dir.file(name); }
-  static std::string disk(const std::string& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  static std::string disk(const std::string& p) { return readWhole(p); }
   static void put(const std::string& p, const std::string& content) {
     std::ofstream(p, std::ios::binary) << content;
   }
