@@ -92,8 +92,8 @@ int expr4context(EXPR4* expr, DATA4* data);
 struct EXPR4KEYINFO {
   char type;            // result type the keys are built from
   unsigned char pad;    // pad byte of the tag: a blank for character keys, else 0
-  short keyLen;         // bytes per key, the null-flag byte included
-  short valueLen;       // key bytes after the null-flag byte
+  int keyLen;           // bytes per key, the null-flag byte included
+  int valueLen;         // key bytes after the null-flag byte
   int collation;        // 0: machine order (the only one built)
   int hasTrim;          // trailing zero bytes of character keys become blanks
   int nullFlag;         // keys begin with a null-flag byte: 0x00 null, 0x80 not null

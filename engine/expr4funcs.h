@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine/data4bytes.h"
 #include "engine/expr4.h"
 
 // The evaluation registers: one set for the whole process (engine/expr4eval.cpp).
@@ -25,23 +26,11 @@ inline char** e4pop(E4REGS& r, int n) {
 }
 inline void e4push(E4REGS& r, char* p) { r.stack[r.top++] = p; }
 inline char* e4out(E4REGS& r, const E4INFO& e) { return r.base + e.pos; }
-inline double e4getDouble(const char* p) {
-  double v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-inline void e4putDouble(char* p, double v) { std::memcpy(p, &v, sizeof v); }
-inline int32_t e4getInt(const char* p) {
-  int32_t v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-inline void e4putInt(char* p, int32_t v) { std::memcpy(p, &v, sizeof v); }
-inline int64_t e4getInt64(const char* p) {
-  int64_t v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
+inline double e4getDouble(const char* p) { return x4getDouble(p); }
+inline void e4putDouble(char* p, double v) { x4putDouble(p, v); }
+inline int32_t e4getInt(const char* p) { return static_cast<int32_t>(x4get32le(p)); }
+inline void e4putInt(char* p, int32_t v) { x4put32le(p, static_cast<uint32_t>(v)); }
+inline int64_t e4getInt64(const char* p) { return x4get64le(p); }
 // Pops one operand of n bytes and makes sure it stands at the entry's result position.
 inline char* e4inPlace(E4REGS& r, const E4INFO& e, int n) {
   char* src = *e4pop(r, 1);

@@ -35,21 +35,19 @@ void e4fieldNumDouble(E4REGS& r, const E4INFO& e) {
   e4resultDouble(r, e, c4atod(fieldBytes(e), static_cast<int>(e.field->len)));
 }
 
-void e4fieldShortSigned(E4REGS& r, const E4INFO& e) {
-  int16_t v;
+// 16-bit integers are widened to the 4 bytes their result type holds.
+template <typename Short>
+void widenShort(E4REGS& r, const E4INFO& e) {
+  Short v;
   std::memcpy(&v, fieldBytes(e), sizeof v);
   char* out = e4out(r, e);
   e4putInt(out, v);
   e4push(r, out);
 }
 
-void e4fieldShortUnsigned(E4REGS& r, const E4INFO& e) {
-  uint16_t v;
-  std::memcpy(&v, fieldBytes(e), sizeof v);
-  char* out = e4out(r, e);
-  e4putInt(out, v);
-  e4push(r, out);
-}
+void e4fieldShortSigned(E4REGS& r, const E4INFO& e) { widenShort<int16_t>(r, e); }
+
+void e4fieldShortUnsigned(E4REGS& r, const E4INFO& e) { widenShort<uint16_t>(r, e); }
 
 void e4fieldIntDouble(E4REGS& r, const E4INFO& e) { e4resultDouble(r, e, e4getInt(fieldBytes(e))); }
 

@@ -45,9 +45,9 @@ int expr4keyInfo(EXPR4* expr, EXPR4KEYINFO* info) {
     return error4describe(expr->c4, E4_NOT_SUPPORTED, L4_EXPR4KEYINFO, expr->source, nullptr, nullptr);
   info->type = expr->type;
   info->pad = expr->type == 'C' ? ' ' : 0;
-  info->valueLen = static_cast<short>(e4keyValueLen(expr->type, expr->len));
+  info->valueLen = e4keyValueLen(expr->type, expr->len);
   info->nullFlag = expr->nullable;
-  info->keyLen = static_cast<short>(info->valueLen + info->nullFlag);
+  info->keyLen = info->valueLen + info->nullFlag;
   info->hasTrim = expr->hasTrim;
   return 0;
 }
@@ -100,7 +100,7 @@ int expr4strToKey(const EXPR4KEYINFO* info, const char* text, int len, char* out
   int n = 0;
   if (info->nullFlag) out[n++] = kNotNullKey;
   if (isCharacterType(info->type))
-    n += e4keyFromText(info->type, text != nullptr ? text : "", std::min(len, static_cast<int>(info->valueLen)), out + n);
+    n += e4keyFromText(info->type, text != nullptr ? text : "", std::min(len, info->valueLen), out + n);
   else
     n += e4keyFromText(info->type, text != nullptr ? text : "", len, out + n);
   *outLen = n;

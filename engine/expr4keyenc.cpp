@@ -7,28 +7,14 @@
 #include <cstring>
 
 #include "engine/code4.h"
+#include "engine/data4bytes.h"
 #include "engine/expr4funcs.h"
 #include "engine/field4.h"
 
 namespace {
 
-void putBig16(uint16_t v, char* out) {
-  out[0] = static_cast<char>(v >> 8);
-  out[1] = static_cast<char>(v);
-}
-
-void putBig32(uint32_t v, char* out) {
-  for (int i = 3; i >= 0; --i, v >>= 8) out[i] = static_cast<char>(v);
-}
-
 void putBig64(uint64_t v, char* out) {
   for (int i = 7; i >= 0; --i, v >>= 8) out[i] = static_cast<char>(v);
-}
-
-uint16_t getLittle16(const char* p) {
-  uint16_t v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
 }
 
 // The value of n decimal digits, or -1 when one of them is no digit.
@@ -84,9 +70,9 @@ void e4keyDouble(double v, char* out) {
   putBig64(bits, out);
 }
 
-void e4keyInt32(int32_t v, char* out) { putBig32(static_cast<uint32_t>(v) ^ 0x80000000u, out); }
+void e4keyInt32(int32_t v, char* out) { x4put32be(out, static_cast<uint32_t>(v) ^ 0x80000000u); }
 
-void e4keyUInt32(uint32_t v, char* out) { putBig32(v, out); }
+void e4keyUInt32(uint32_t v, char* out) { x4put32be(out, v); }
 
 void e4keyInt64(int64_t v, char* out) { putBig64(static_cast<uint64_t>(v) ^ (uint64_t{1} << 63), out); }
 
@@ -120,13 +106,13 @@ int e4keyFromValue(char type, const char* value, int len, char* out) {
       const int fields = type == '4' ? 6 : 3;
       std::memcpy(v, value, type == '4' ? 16 : 6);
       for (int i = 0; i < fields; ++i) {
-        const uint16_t x = getLittle16(v + 2 * i);
-        putBig16(type == '3' ? static_cast<uint16_t>(x ^ 0x8000u) : x, out + 2 * i);
+        const uint16_t x = x4get16le(v + 2 * i);
+        x4put16be(out + 2 * i, type == '3' ? static_cast<uint16_t>(x ^ 0x8000u) : x);
       }
       if (type == '4') {
         uint32_t fraction;
         std::memcpy(&fraction, v + 12, sizeof fraction);
-        putBig32(fraction, out + 12);
+        x4put32be(out + 12, fraction);
       }
       return type == '4' ? 16 : 6;
     }

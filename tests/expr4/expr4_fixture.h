@@ -16,6 +16,7 @@
 #include "engine/data4.h"
 #include "engine/expr4.h"
 #include "engine/field4.h"
+#include "tests/expr4/all_types.h"
 
 // Bytes as upper-case hex pairs separated by blanks.
 inline std::string hex(const std::string& bytes) {
@@ -39,7 +40,6 @@ class Expr4Test : public ::testing::Test {
     ASSERT_EQ(code4init(&c4), 0);
     c4.errOff = 1;
     c4.log = 0;
-    c4.compatibility = 30;
     data = createAllTypes("all.dbf");
     ASSERT_NE(data, nullptr) << c4.errorCode;
     ASSERT_EQ(d4appendStart(data, 0), 0);
@@ -52,21 +52,7 @@ class Expr4Test : public ::testing::Test {
     std::filesystem::remove_all(dir_, ignored);
   }
 
-  // A table with every field type expressions read; NULLI may hold null.
-  DATA4* createAllTypes(const std::string& name) {
-    static char names[][11] = {"NAME", "CODE", "AMOUNT", "COUNT", "BIRTH", "FLAG", "IMAGEID", "ALBUMID", "DATE",
-                               "PRICE", "STAMP", "WNAME", "NOTES", "PVAL", "QVAL", "RVAL", "BIG", "DAY2", "TIM3",
-                               "TS4", "NULLI", "OWIDE", "FLT", "VFIELD"};
-    const FIELD4INFO info[] = {
-        {names[0], 'C', 10, 0, 0},  {names[1], 'C', 5, 0, 0},  {names[2], 'N', 8, 2, 0},  {names[3], 'N', 5, 0, 0},
-        {names[4], 'D', 8, 0, 0},   {names[5], 'L', 1, 0, 0},  {names[6], 'I', 4, 0, 0},  {names[7], 'I', 4, 0, 0},
-        {names[8], 'B', 8, 0, 0},   {names[9], 'Y', 8, 4, 0},  {names[10], 'T', 8, 0, 0}, {names[11], 'W', 20, 0, 0},
-        {names[12], 'M', 4, 0, 0},  {names[13], 'P', 4, 0, 0}, {names[14], 'Q', 2, 0, 0}, {names[15], 'R', 2, 0, 0},
-        {names[16], '1', 8, 0, 0},  {names[17], '2', 6, 0, 0}, {names[18], '3', 6, 0, 0}, {names[19], '4', 16, 0, 0},
-        {names[20], 'I', 4, 0, r4null}, {names[21], 'O', 10, 0, 0}, {names[22], 'F', 6, 1, 0},
-        {names[23], 'V', 16, 0, 0}, {nullptr, 0, 0, 0, 0}};
-    return d4create(&c4, path(name).c_str(), info, nullptr);
-  }
+  DATA4* createAllTypes(const std::string& name) { return expr4CreateAllTypes(&c4, path(name)); }
 
   std::string path(const std::string& name) const { return (dir_ / name).string(); }
 
