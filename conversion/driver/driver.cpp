@@ -17,8 +17,6 @@ namespace veld::conversion {
 
 namespace {
 
-constexpr char kCatalogFile[] = "ImageCatalog.mdb";
-constexpr char kConnect[] = ";PWD=Tq4mWz8Rn";
 // What a failure that carries no code of its own returns: all bits set.
 constexpr HRESULT kFailure = -1;
 
@@ -79,7 +77,7 @@ HRESULT ConvertJ2CB::ConversionNeeded(const char16_t* dbDir, char* needed) {
   platform::wideToNarrow(codePage, catalogDirectory_, &path);
   // Either separator ends a directory on this platform.
   if (path.empty() || (path.back() != '\\' && path.back() != '/')) path += '\\';
-  catalogPath_ = path + kCatalogFile;
+  catalogPath_ = path + kSourceCatalogFile;
   conversionNeeded_ = platform::Env::current()->exists(catalogPath_);
   if (needed == nullptr) return E_POINTER;
   *needed = conversionNeeded_ ? 1 : 0;
@@ -93,8 +91,7 @@ HRESULT ConvertJ2CB::Convert() {
   position_ = Position();
   codePage_ = ConversionCodePage();
   const auto start = std::chrono::steady_clock::now();
-  const std::string directory = catalogPath_.substr(0, catalogPath_.size() - (sizeof kCatalogFile - 1));
-  Staging staging(directory);
+  Staging staging(NarrowDirectory());
   HRESULT failure = S_OK;
   try {
     if (!staging.Recover()) {
@@ -142,11 +139,15 @@ HRESULT ConvertJ2CB::Convert() {
   return failure;
 }
 
+std::string ConvertJ2CB::NarrowDirectory() const {
+  return catalogPath_.substr(0, catalogPath_.size() - (sizeof kSourceCatalogFile - 1));
+}
+
 HRESULT ConvertJ2CB::FinishInterrupted() {
   // Nothing to convert, but a conversion of this directory that was killed after renaming its old
   // catalog may have left its staging folder: finish or remove it. Nothing else is touched.
   if (catalogPath_.empty()) return S_OK;
-  const std::string directory = catalogPath_.substr(0, catalogPath_.size() - (sizeof kCatalogFile - 1));
+  const std::string directory = NarrowDirectory();
   if (!platform::Env::current()->exists(directory + Staging::kFolderName)) return S_OK;
   try {
     Staging(directory).Recover();
@@ -164,7 +165,7 @@ void ConvertJ2CB::RunConversion() {
   imageDatabase_ = targetFactory_(target);
 
   sourceDatabase_ = sourceFactory_();
-  sourceDatabase_->Open(platform::nativePath(catalogPath_), kConnect);
+  sourceDatabase_->Open(platform::nativePath(catalogPath_), kSourceConnect);
   SourceTable images = OpenSourceTable(*sourceDatabase_, "imageTable");
   SourceTable paths = OpenSourceTable(*sourceDatabase_, "pathnameTable");
   imageRecordset_ = &images;

@@ -26,6 +26,10 @@
 
 namespace veld::conversion {
 
+// The old catalog's file name, and the connect string that opens it.
+inline constexpr char kSourceCatalogFile[] = "ImageCatalog.mdb";
+inline constexpr char kSourceConnect[] = ";PWD=Tq4mWz8Rn";
+
 // The code page of every narrow/wide conversion of the conversion service: the system's default
 // ANSI code page, stored by each ConversionNeeded call; 0 until the first.
 int32_t ConversionCodePage();
@@ -88,6 +92,8 @@ class ConvertJ2CB {
   void RunConversion();
   // Convert when no conversion is needed: finishes what a killed conversion left, if anything.
   HRESULT FinishInterrupted();
+  // The catalog directory in narrow text, ending in a separator.
+  std::string NarrowDirectory() const;
   void At(int32_t sourceID, const std::u16string& text);
   void Fail(int32_t code, const std::string& what);
   std::string Where() const;

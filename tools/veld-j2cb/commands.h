@@ -1,0 +1,18 @@
+// The commands of veld-j2cb, one file each: needed, convert, verify. Each takes the catalog
+// directory and returns the process exit status.
+#pragma once
+
+#include <string>
+
+namespace veld::j2cb {
+
+// Prints 1 when DIR holds an old catalog, else 0. Exit 0 (2 when DIR is not a directory).
+int RunNeeded(const std::string& dir);
+// Converts DIR: a progress bar on a terminal, then counts per table and times; exit 0 on success,
+// 1 on failure with the reason on standard error.
+int RunConvert(const std::string& dir);
+// Compares the renamed old catalog of DIR with the new catalog; prints every difference; exit 0
+// only when there is none.
+int RunVerify(const std::string& dir);
+
+}  // namespace veld::j2cb
