@@ -80,6 +80,13 @@ int d4append(DATA4* data) {
 
   const long count = dfile4recCountRefresh(dfile);
   const long newRecNo = count + 1;
+  // A count that claims more records than the file holds would put the record past a gap.
+  const uint64_t fileLen = file4len(&dfile->file);
+  if ((fileLen >> 32) == 0xFFFFFFFFULL || fileLen < d4recordPosition(data, newRecNo)) {
+    release();
+    if (c4->errorCode < 0) return c4->errorCode;
+    return error4describe(c4, E4_APPEND, L4_D4APPEND, data->alias, nullptr, nullptr);
+  }
   rc = d4appendKeys(data, newRecNo);
   if (rc != 0) {
     release();
@@ -89,6 +96,7 @@ int d4append(DATA4* data) {
   if (rc == 0) {
     const bool fox2x = !dfile4isVfp(dfile);
     if (fox2x) data->record[dfile->recLen] = static_cast<char>(kDbfEof);
+    ++dfile->writeGeneration;
     rc = file4write(&dfile->file, d4recordPosition(data, newRecNo), data->record, dfile->recLen + (fox2x ? 1 : 0));
     data->record[dfile->recLen] = 0;
     bool headerFailed = false;

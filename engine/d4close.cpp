@@ -13,6 +13,7 @@ void d4freeHandle(DATA4* data) {
   std::free(data->record);
   std::free(data->recordOld);
   std::free(data->recordBlank);
+  std::free(data->readBuffer);
   delete[] data->memoFields;
   delete[] data->fields;
   data->structTag = 0;

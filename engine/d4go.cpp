@@ -1,7 +1,9 @@
 // Positioning in record order: d4go, d4goEof, d4goBof, d4top, d4bottom and d4skip (a selected tag
 // hands d4top, d4bottom and d4skip to the index code). Reading a record refreshes the old-record
 // copy and marks the memos for a fresh read.
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "engine/d4keys.h"
@@ -23,6 +25,42 @@ void positionNowhere(DATA4* data) {
   d4memoReset(data);
 }
 
+constexpr unsigned kReadBufferBytes = 32768;
+
+// Reads record recNo into the record buffer: from the read-ahead buffer when it holds the record,
+// by filling it when the records are read in order from a file nobody else may write, else directly.
+int d4readRecord(DATA4* data, long recNo) {
+  DATA4FILE* dfile = data->dataFile;
+  const bool sequential = recNo == data->lastReadRecNo + 1;
+  data->lastReadRecNo = recNo;
+  if (data->readBuffer && data->readBufferGeneration == dfile->writeGeneration && recNo >= data->readBufferFirst &&
+      recNo < data->readBufferFirst + data->readBufferCount) {
+    std::memcpy(data->record, data->readBuffer + static_cast<size_t>(recNo - data->readBufferFirst) * dfile->recLen,
+                dfile->recLen);
+    return 0;
+  }
+  const bool buffer = sequential && dfile->accessMode != OPEN4_DENY_NONE && !data->c4->readLock &&
+                      dfile->recLen <= kReadBufferBytes / 4;
+  if (buffer && !data->readBuffer) {
+    data->readBufferRecords = kReadBufferBytes / dfile->recLen;
+    data->readBuffer = static_cast<char*>(std::malloc(static_cast<size_t>(data->readBufferRecords) * dfile->recLen));
+  }
+  if (buffer && data->readBuffer) {
+    const unsigned long left = dfile->recCount - static_cast<unsigned long>(recNo) + 1;
+    const unsigned want = static_cast<unsigned>(std::min<unsigned long>(left, data->readBufferRecords));
+    const unsigned got = file4read(&dfile->file, d4recordPosition(data, recNo), data->readBuffer, want * dfile->recLen);
+    data->readBufferFirst = recNo;
+    data->readBufferCount = got / dfile->recLen;
+    data->readBufferGeneration = dfile->writeGeneration;
+    if (data->readBufferCount > 0) {
+      std::memcpy(data->record, data->readBuffer, dfile->recLen);
+      return 0;
+    }
+    if (data->c4->errorCode < 0) return data->c4->errorCode;
+  }
+  return file4readAll(&dfile->file, d4recordPosition(data, recNo), data->record, dfile->recLen);
+}
+
 }  // namespace
 
 int d4goData(DATA4* data, long recNo) {
@@ -40,7 +78,7 @@ int d4goData(DATA4* data, long recNo) {
     const int rc = d4lock(data, recNo);
     if (rc != 0) return rc;
   }
-  const int rc = file4readAll(&dfile->file, d4recordPosition(data, recNo), data->record, dfile->recLen);
+  const int rc = d4readRecord(data, recNo);
   if (rc != 0) {
     positionNowhere(data);
     return rc < 0 ? rc : -1;

@@ -38,6 +38,7 @@ int copyKept(DATA4* data) {
   DATA4FILE* dfile = data->dataFile;
   CODE4* c4 = data->c4;
   dfile->fileChanged = 1;
+  ++dfile->writeGeneration;
   PackBuffers buffers;
   buffers.allocate(c4->memSizeBuffer, dfile->recLen);
   const unsigned long count = dfile->recCount;

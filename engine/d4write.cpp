@@ -14,6 +14,7 @@ int d4writeData(DATA4* data, long recNo) {
   if (recNo < 1) return error4(c4, E4_PARM, L4_D4WRITEDATA);
   DATA4FILE* dfile = data->dataFile;
   data->recordChanged = 0;
+  ++dfile->writeGeneration;
   const int rc = file4write(&dfile->file, d4recordPosition(data, recNo), data->record, dfile->recLen);
   if (rc != 0) return rc;
   dfile->fileChanged = 1;

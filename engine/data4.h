@@ -107,6 +107,7 @@ struct DATA4FILE {
   int readOnly;           // opened read-only (file attribute or c4->readOnly)
   int accessMode;         // share mode of the first open
   int isTemp;             // remove the files on the last close
+  unsigned long writeGeneration;  // rises with every write to the records (read buffers compare it)
   DATA4* appendLockHolder;  // handle holding the append lock, or null
   DATA4* fileLockHolder;    // handle holding the whole-file lock, or null
   int userCount;          // DATA4 handles open on this file
@@ -140,6 +141,14 @@ struct DATA4 {
 
   INDEX4* indexes;        // head of the open index list (the index code links them)
   TAG4* tagSelected;      // tag that orders d4top/d4skip, or null for record order
+
+  // Records read ahead while reading in record order a file nobody else may write.
+  char* readBuffer;
+  unsigned readBufferRecords;   // capacity in records
+  long readBufferFirst;         // record number of the first buffered record
+  long readBufferCount;         // records held
+  unsigned long readBufferGeneration;  // dataFile->writeGeneration when filled
+  long lastReadRecNo;           // record read last (sequential reads fill the buffer)
 
   std::vector<long> lockedRecords;  // record numbers locked through this handle
   int readOnly;           // copy of dataFile->readOnly at open

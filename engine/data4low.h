@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "engine/data4.h"
 #include "engine/field4.h"
@@ -25,9 +26,7 @@ void dfile4stampDate(unsigned char* header);
 void f4blankInto(const FIELD4* field, char* buf);
 
 // Blank-fills the record buffer from the handle's blank record.
-inline void d4blankBuffer(DATA4* data) {
-  for (unsigned i = 0; i < data->dataFile->recLen; ++i) data->record[i] = data->recordBlank[i];
-}
+inline void d4blankBuffer(DATA4* data) { std::memcpy(data->record, data->recordBlank, data->dataFile->recLen); }
 
 // The file with a full name in the context's list, or null.
 DATA4FILE* dfile4find(CODE4* c4, const char* fullName);

@@ -156,6 +156,31 @@ TEST_F(D4RecordTest, AppendWithoutBlankAppendsTheBuffer) {
   d4close(d);
 }
 
+TEST_F(D4RecordTest, ReadAheadSeesWritesOfEveryHandle) {
+  DATA4* d = numbered(300);
+  ASSERT_NE(d, nullptr);
+  ASSERT_EQ(d4close(d), 0);
+  c4.accessMode = OPEN4_DENY_RW;
+  c4.singleOpen = 0;
+  DATA4* a = d4open(&c4, path("n.dbf").c_str());
+  DATA4* b = d4open(&c4, path("n.dbf").c_str());
+  ASSERT_TRUE(a && b);
+  long sum = 0;
+  for (int rc = d4top(a); rc == 0; rc = d4skip(a, 1)) sum += value(a);
+  EXPECT_EQ(sum, 10 * 300 * 301 / 2);
+  ASSERT_EQ(d4top(a), 0);
+  ASSERT_EQ(d4go(b, 2), 0);
+  f4assignLong(d4field(b, "V"), -1);
+  ASSERT_EQ(d4write(b, -1), 0);
+  ASSERT_EQ(d4skip(a, 1), 0);
+  EXPECT_EQ(value(a), -1);
+  ASSERT_EQ(d4appendBlank(b), 0);
+  ASSERT_EQ(d4go(a, 301), 0);
+  EXPECT_EQ(value(a), 0);
+  d4close(b);
+  d4close(a);
+}
+
 TEST_F(D4RecordTest, WriteRefusals) {
   DATA4* d = numbered(1);
   ASSERT_NE(d, nullptr);
