@@ -78,6 +78,26 @@ class D4FaultTest : public Data4Test, public ::testing::WithParamInterface<Fault
     }
     ASSERT_EQ(d4close(d), 0);
   }
+  // For n = 1, 2, ...: a fresh table, the n-th write (from n on when sticky) failing during op and
+  // the close after it, then check(n, op's result, the close's result, whether a fault was met);
+  // stops at the first n that meets no fault.
+  template <class Op, class Check>
+  void failEachWrite(Op op, Check check) {
+    for (uint64_t n = 1;; ++n) {
+      ASSERT_NO_FATAL_FAILURE(seed());
+      DATA4* d = openForTest();
+      ASSERT_NE(d, nullptr);
+      arm(n);
+      const int rc = op(d);
+      const int closeRc = d4close(d);
+      const bool injected = fault_.injected() > 0;
+      fault_.disarm();
+      error4set(&c4, 0);
+      ASSERT_NO_FATAL_FAILURE(check(n, rc, closeRc, injected));
+      if (!injected) break;
+      ASSERT_LT(n, 40u);
+    }
+  }
   void arm(uint64_t n) {
     FaultRule rule;
     rule.op = FaultOp::write;
@@ -92,78 +112,53 @@ class D4FaultTest : public Data4Test, public ::testing::WithParamInterface<Fault
 };
 
 TEST_P(D4FaultTest, AppendKeepsCountAndRecords) {
-  for (uint64_t n = 1;; ++n) {
-    ASSERT_NO_FATAL_FAILURE(seed());
-    DATA4* d = openForTest();
-    ASSERT_NE(d, nullptr);
-    arm(n);
-    const int rc = add(d, 4);
-    const int closeRc = d4close(d);
-    const bool injected = fault_.injected() > 0;
-    fault_.disarm();
-    error4set(&c4, 0);
-    if (!injected) {
-      EXPECT_EQ(rc, 0);
-      ASSERT_NO_FATAL_FAILURE(verify(4));
-      break;
-    }
-    if (rc == 0) {
-      // The append went through; only a later write (the close's) met the fault. A file whose
-      // writes stayed in memory may then have lost the new record, never the others.
-      EXPECT_LT(closeRc, 0) << n;
-      ASSERT_NO_FATAL_FAILURE(verify(GetParam().accessMode == OPEN4_DENY_RW ? -3 : 4)) << n;
-    } else {
-      EXPECT_EQ(rc, E4_WRITE) << n;
-      ASSERT_NO_FATAL_FAILURE(verify(3)) << "after a failed append at write " << n;
-    }
-    ASSERT_LT(n, 40u);
-  }
+  failEachWrite([this](DATA4* d) { return add(d, 4); },
+                [this](uint64_t n, int rc, int closeRc, bool injected) {
+                  if (!injected) {
+                    EXPECT_EQ(rc, 0);
+                    ASSERT_NO_FATAL_FAILURE(verify(4));
+                  } else if (rc == 0) {
+                    // The append went through; only a later write (the close's) met the fault. A
+                    // file whose writes stayed in memory may then have lost the new record, never
+                    // the others.
+                    EXPECT_LT(closeRc, 0) << n;
+                    ASSERT_NO_FATAL_FAILURE(verify(GetParam().accessMode == OPEN4_DENY_RW ? -3 : 4)) << n;
+                  } else {
+                    EXPECT_EQ(rc, E4_WRITE) << n;
+                    ASSERT_NO_FATAL_FAILURE(verify(3)) << "after a failed append at write " << n;
+                  }
+                });
 }
 
 TEST_P(D4FaultTest, RecordWriteReturnsTheError) {
-  for (uint64_t n = 1;; ++n) {
-    ASSERT_NO_FATAL_FAILURE(seed());
-    DATA4* d = openForTest();
-    ASSERT_NE(d, nullptr);
-    ASSERT_EQ(d4go(d, 2), 0);
-    f4memoAssignN(d4field(d, "M"), std::string(2000, 'w').c_str(), 2000);
-    arm(n);
-    const int rc = d4write(d, -1);
-    d4close(d);
-    const bool injected = fault_.injected() > 0;
-    fault_.disarm();
-    error4set(&c4, 0);
-    if (!injected) break;
-    if (rc != 0) {
-      EXPECT_EQ(rc, E4_WRITE) << n;
-    }
-    ASSERT_LT(n, 40u);
-  }
+  failEachWrite(
+      [](DATA4* d) {
+        if (d4go(d, 2) != 0) return -1;
+        f4memoAssignN(d4field(d, "M"), std::string(2000, 'w').c_str(), 2000);
+        return d4write(d, -1);
+      },
+      [](uint64_t n, int rc, int, bool injected) {
+        if (injected && rc != 0) {
+          EXPECT_EQ(rc, E4_WRITE) << n;
+        }
+      });
 }
 
 TEST_P(D4FaultTest, PackReturnsTheError) {
-  for (uint64_t n = 1;; ++n) {
-    ASSERT_NO_FATAL_FAILURE(seed());
-    DATA4* d = openForTest();
-    ASSERT_NE(d, nullptr);
-    ASSERT_EQ(d4go(d, 1), 0);
-    d4delete(d);
-    arm(n);
-    const int rc = d4pack(d);
-    d4close(d);
-    const bool injected = fault_.injected() > 0;
-    fault_.disarm();
-    error4set(&c4, 0);
-    if (!injected) {
-      EXPECT_EQ(rc, 0);
-      break;
-    }
-    // A file whose writes stay in memory meets the fault when they go out, after the pack.
-    if (GetParam().accessMode != OPEN4_DENY_RW) {
-      EXPECT_EQ(rc, E4_WRITE) << n;
-    }
-    ASSERT_LT(n, 40u);
-  }
+  failEachWrite(
+      [](DATA4* d) {
+        if (d4go(d, 1) != 0) return -1;
+        d4delete(d);
+        return d4pack(d);
+      },
+      [this](uint64_t n, int rc, int, bool injected) {
+        // A file whose writes stay in memory meets the fault when they go out, after the pack.
+        if (!injected) {
+          EXPECT_EQ(rc, 0);
+        } else if (GetParam().accessMode != OPEN4_DENY_RW) {
+          EXPECT_EQ(rc, E4_WRITE) << n;
+        }
+      });
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, D4FaultTest,

@@ -14,6 +14,13 @@ class D4MemoTest : public Data4Test {
     return create("m.dbf", {{"ID", 'N', 4}, {"TEXT", 'M'}}, compatibility);
   }
   FIELD4* memo(DATA4* d) { return d4field(d, "TEXT"); }
+  // Appends a record whose memo holds the bytes of text.
+  int appendMemo(DATA4* d, const std::string& text) {
+    d4appendStart(d, 0);
+    d4blank(d);
+    f4memoAssignN(memo(d), text.data(), static_cast<unsigned>(text.size()));
+    return d4append(d);
+  }
   Bytes fpt() { return readFile(path("m.fpt")); }
   static std::string text(FIELD4* f) { return std::string(f4memoPtr(f), f4memoLen(f)); }
 };
@@ -62,12 +69,7 @@ TEST_F(D4MemoTest, AllocationAndReuseByteForByte) {
 TEST_F(D4MemoTest, LazyReadAfterReopen) {
   DATA4* d = table();
   ASSERT_NE(d, nullptr);
-  for (const char* s : {"first", "", "third memo"}) {
-    d4appendStart(d, 0);
-    d4blank(d);
-    f4memoAssignN(memo(d), s, static_cast<unsigned>(std::strlen(s)));
-    ASSERT_EQ(d4append(d), 0);
-  }
+  for (const char* s : {"first", "", "third memo"}) ASSERT_EQ(appendMemo(d, s), 0);
   ASSERT_EQ(d4close(d), 0);
   d = d4open(&c4, path("m.dbf").c_str());
   ASSERT_NE(d, nullptr);
@@ -88,10 +90,7 @@ TEST_F(D4MemoTest, LazyReadAfterReopen) {
 TEST_F(D4MemoTest, AppendedCopiesGetTheirOwnBlocks) {
   DATA4* d = table();
   ASSERT_NE(d, nullptr);
-  d4appendStart(d, 0);
-  d4blank(d);
-  f4memoAssignN(memo(d), "shared?", 7);
-  ASSERT_EQ(d4append(d), 0);
+  ASSERT_EQ(appendMemo(d, "shared?"), 0);
   // With useMemo the copy carries the memo text in new blocks.
   ASSERT_EQ(d4appendStart(d, 1), 0);
   ASSERT_EQ(d4append(d), 0);
@@ -117,10 +116,7 @@ TEST_F(D4MemoTest, AppendedCopiesGetTheirOwnBlocks) {
 TEST_F(D4MemoTest, StaleReferenceInTheBufferIsNotWritten) {
   DATA4* d = table();
   ASSERT_NE(d, nullptr);
-  d4appendStart(d, 0);
-  d4blank(d);
-  f4memoAssignN(memo(d), "keep", 4);
-  ASSERT_EQ(d4append(d), 0);
+  ASSERT_EQ(appendMemo(d, "keep"), 0);
   ASSERT_EQ(d4go(d, 1), 0);
   // A caller scribbles another block number into the reference; the write restores it.
   f4assignLong(memo(d), 77);
@@ -141,10 +137,7 @@ TEST_F(D4MemoTest, FoxPro2xTextReferencesAndSmallBlocks) {
   DATA4* d = table(25);
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(be32(fpt(), 0), 8u);
-  d4appendStart(d, 0);
-  d4blank(d);
-  f4memoAssignN(memo(d), std::string(100, 'q').c_str(), 100);
-  ASSERT_EQ(d4append(d), 0);
+  ASSERT_EQ(appendMemo(d, std::string(100, 'q')), 0);
   EXPECT_EQ(std::string(f4ptr(memo(d)), 10), "         8");
   EXPECT_EQ(be32(fpt(), 0), 10u);
   EXPECT_EQ(fpt().size(), 640u);
@@ -169,10 +162,7 @@ TEST_P(D4MemoDamageTest, RefusedWithoutReadingOutside) {
   const MemoDamage& md = GetParam();
   DATA4* d = table();
   ASSERT_NE(d, nullptr);
-  d4appendStart(d, 0);
-  d4blank(d);
-  f4memoAssignN(memo(d), "abc", 3);
-  ASSERT_EQ(d4append(d), 0);
+  ASSERT_EQ(appendMemo(d, "abc"), 0);
   ASSERT_EQ(d4close(d), 0);
   Bytes dbf = readFile(path("m.dbf"));
   const size_t ref = le16(dbf, 8) + 1 + 4;
