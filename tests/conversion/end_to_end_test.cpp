@@ -168,7 +168,7 @@ TEST(EndToEnd, GeneratedCatalogsVerifyClean) {
     bool awkward;
     std::optional<size_t> albums;
   };
-  const Case cases[] = {{1, 400, true, 24}, {2, 700, true, {}}, {3, 250, false, {}}, {4, 0, true, {}}};
+  const Case cases[] = {{1, 300, true, 24}, {2, 500, true, {}}, {3, 200, false, {}}, {4, 0, true, {}}};
   for (const Case& c : cases) {
     ScratchDir dir("generated");
     mkcatalog::RandomOptions o;

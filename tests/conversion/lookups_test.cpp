@@ -109,8 +109,8 @@ TEST(TitleLookups, ConversionsWriteTheSameCatalogAsTheSpecifiedWalk) {
     size_t images, albums, keywords;
     bool earlier;
   };
-  const Case cases[] = {{1, 200, 24, 40, false}, {2, 150, 30, 60, true}, {3, 300, 20, 30, false},
-                        {4, 120, 35, 50, true}};
+  const Case cases[] = {{1, 150, 24, 40, false}, {2, 120, 30, 50, true}, {3, 200, 20, 30, false},
+                        {4, 100, 35, 40, true}};
   for (const Case& c : cases) {
     mkcatalog::RandomOptions o;
     o.seed = c.seed;

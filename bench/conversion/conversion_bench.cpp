@@ -1,0 +1,171 @@
+// The conversion benchmark: generated old catalogs of 10k, 100k (and by hand 1M) images shaped like
+// a real one (per 100,000 images: 10,000 directories, 1,000 albums with 100,000 album images, 2,000
+// keywords with 300,000 keyword images, 50,000 EXIF rows), converted end to end. Printed against
+// the floor measured in the same run: reading every source table with mdb-export to /dev/null plus
+// copying the new catalog's bytes with cp. Also the time per pass, the peak memory of the
+// conversion (a child process of its own), and the time per image across sizes.
+//
+//   conversion_bench [--sizes 10000,100000,1000000] [--dir SCRATCH]
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "conversion/driver/driver.h"
+#include "platform/codepage.h"
+#include "tools/veld-mkcatalog/catalog_schema.h"
+#include "tools/veld-mkcatalog/jet_writer.h"
+#include "tools/veld-mkcatalog/random_catalog.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using veld::conversion::ConversionStats;
+
+double Seconds(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double Shell(const std::string& command) {
+  const auto start = std::chrono::steady_clock::now();
+  if (std::system(command.c_str()) != 0) {
+    std::fprintf(stderr, "conversion_bench: failed: %s\n", command.c_str());
+    std::exit(1);
+  }
+  return Seconds(start);
+}
+
+veld::mkcatalog::RandomOptions Shape(size_t images) {
+  veld::mkcatalog::RandomOptions o;
+  o.seed = 42;
+  o.images = images;
+  o.dirs = std::max<size_t>(1, images / 10);
+  o.albums = std::max<size_t>(1, images / 100);
+  o.albumImages = images;
+  o.keywords = std::max<size_t>(1, images / 50);
+  o.keywordImages = 3 * images;
+  o.exif = images / 2;
+  return o;
+}
+
+struct Result {
+  ConversionStats stats;
+  int hr = 0;
+  long peakKiB = 0;
+};
+
+// Converts dir in a child process; its statistics come back through a pipe, its peak resident
+// memory from the kernel.
+Result ConvertInChild(const std::string& dir) {
+  int fds[2];
+  if (pipe(fds) != 0) std::exit(1);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    veld::conversion::ConvertJ2CB driver;
+    std::u16string wide;
+    veld::platform::narrowToWide(veld::platform::kCodePageUtf8, dir, &wide);
+    char needed = 0;
+    driver.ConversionNeeded(wide.c_str(), &needed);
+    Result r;
+    r.hr = driver.Convert();
+    if (r.hr != 0) std::fprintf(stderr, "conversion_bench: %s\n", driver.LastError().c_str());
+    r.stats = driver.Stats();
+    if (write(fds[1], &r, sizeof r) != ssize_t(sizeof r)) _exit(1);
+    _exit(0);
+  }
+  close(fds[1]);
+  Result r;
+  if (read(fds[0], &r, sizeof r) != ssize_t(sizeof r)) r.hr = -1;
+  close(fds[0]);
+  int status = 0;
+  struct rusage usage {};
+  wait4(pid, &status, 0, &usage);
+  r.peakKiB = usage.ru_maxrss;
+  return r;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+#ifndef NDEBUG
+  std::fprintf(stderr, "conversion_bench: refusing to measure a debug build (configure with -DCMAKE_BUILD_TYPE=Release)\n");
+  return 1;
+#endif
+  std::vector<size_t> sizes = {10000, 100000};
+  std::string scratch = fs::temp_directory_path().string();
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--sizes") == 0 && i + 1 < argc) {
+      sizes.clear();
+      for (char* p = std::strtok(argv[++i], ","); p != nullptr; p = std::strtok(nullptr, ","))
+        sizes.push_back(std::strtoull(p, nullptr, 10));
+    } else if (std::strcmp(argv[i], "--dir") == 0 && i + 1 < argc) {
+      scratch = argv[++i];
+    } else {
+      std::fprintf(stderr, "usage: conversion_bench [--sizes N,N,...] [--dir SCRATCH]\n");
+      return 2;
+    }
+  }
+  if (std::system("command -v mdb-export > /dev/null") != 0) {
+    std::fprintf(stderr, "conversion_bench: mdb-export (mdbtools) is needed for the floor\n");
+    return 1;
+  }
+
+  std::printf("%10s %9s %9s %9s %9s %7s %9s %10s\n", "images", "convert", "export", "cp", "floor", "ratio",
+              "us/image", "peak MiB");
+  std::vector<std::pair<size_t, Result>> results;
+  for (const size_t images : sizes) {
+    const std::string dir = scratch + "/veld-conversion-bench-" + std::to_string(images);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string mdb = dir + "/ImageCatalog.mdb";
+    veld::mkcatalog::WriteOptions write;
+    write.password = u"Tq4mWz8Rn";
+    veld::mkcatalog::WriteJetDatabase(mdb, veld::mkcatalog::RandomCatalog(Shape(images)), write);
+
+    double exportSeconds = 0;
+    for (const auto& table : veld::mkcatalog::OldCatalogSchema())
+      exportSeconds += Shell("mdb-export '" + mdb + "' '" + table.name + "' > /dev/null");
+
+    const Result r = ConvertInChild(dir);
+    if (r.hr != 0) return 1;
+
+    const std::string copy = dir + ".copy";
+    fs::remove_all(copy);
+    fs::create_directories(copy);
+    const double cpSeconds = Shell("cp '" + dir + "'/*.dbf '" + dir + "'/*.cdx '" + dir + "'/*.fpt '" + copy + "'/");
+    fs::remove_all(copy);
+    fs::remove_all(dir);
+
+    const double floor = exportSeconds + cpSeconds;
+    std::printf("%10zu %9.3f %9.3f %9.3f %9.3f %6.2fx %9.2f %10.1f\n", images, r.stats.totalSeconds, exportSeconds,
+                cpSeconds, floor, r.stats.totalSeconds / floor, 1e6 * r.stats.totalSeconds / double(images),
+                double(r.peakKiB) / 1024.0);
+    std::fflush(stdout);
+    results.emplace_back(images, r);
+  }
+
+  std::printf("\nseconds per pass\n%10s", "images");
+  for (int pass = 0; pass < ConversionStats::kPassCount; ++pass) std::printf(" %15s", ConversionStats::PassName(pass));
+  std::printf("\n");
+  for (const auto& [images, r] : results) {
+    std::printf("%10zu", images);
+    for (int pass = 0; pass < ConversionStats::kPassCount; ++pass) std::printf(" %15.3f", r.stats.seconds[pass]);
+    std::printf("\n");
+  }
+  if (results.size() > 1) {
+    const auto& [n0, r0] = results.front();
+    std::printf("\nscaling against %zu images (1.00 = linear):", n0);
+    for (const auto& [n, r] : results)
+      std::printf(" %zu: %.2f", n, (r.stats.totalSeconds / double(n)) / (r0.stats.totalSeconds / double(n0)));
+    std::printf("\n");
+  }
+  return 0;
+}
