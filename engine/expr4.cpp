@@ -8,6 +8,7 @@
 #include <new>
 
 #include "engine/error4loc.h"
+#include "engine/expr4funcs.h"
 #include "engine/expr4parse.h"
 #include "engine/expr4table.h"
 #include "engine/field4.h"
@@ -88,6 +89,8 @@ int assemble(DATA4* data, TAG4* tag, const char* text, const std::vector<E4NODE>
   expr->textBufLen = textBufLen;
   expr->hasTrim = layout.hasTrim;
   expr->nullable = layout.nullable;
+  expr->keyValueLen = e4keyValueLen(layout.type, layout.len);
+  expr->lonePointer = n == 1 && expr->info[0].routine == e4fieldPtr;
   std::memcpy(expr->datePicture, data->c4->datePicture, sizeof expr->datePicture);
   expr->datePicture[sizeof expr->datePicture - 1] = '\0';
   *out = expr;

@@ -60,6 +60,8 @@ struct EXPR4 {
   int textBufLen;
   int hasTrim;          // TRIM, LTRIM or ALLTRIM occurs
   int nullable;         // a field of the expression may hold a null value
+  int keyValueLen;      // key bytes of a result (machine collation, no null-flag byte)
+  int lonePointer;      // the expression is one field whose bytes are the result in place
   char datePicture[20]; // the context's date picture when parsed (DTOC, CTOD)
 };
 
@@ -89,7 +91,9 @@ int expr4context(EXPR4* expr, DATA4* data);
 
 // Key production. A tag fills one EXPR4KEYINFO from its key expression when it is created or opened
 // and builds every key through it.
+using E4KEYROUTINE = int (*)(const char* value, int len, char* out);  // returns the key length
 struct EXPR4KEYINFO {
+  E4KEYROUTINE valueToKey;  // chosen once from the result type
   char type;            // result type the keys are built from
   unsigned char pad;    // pad byte of the tag: a blank for character keys, else 0
   int keyLen;           // bytes per key, the null-flag byte included
@@ -97,6 +101,7 @@ struct EXPR4KEYINFO {
   int collation;        // 0: machine order (the only one built)
   int hasTrim;          // trailing zero bytes of character keys become blanks
   int nullFlag;         // keys begin with a null-flag byte: 0x00 null, 0x80 not null
+  int plain;            // keys are only valueToKey's bytes: no null-flag byte, no characters
 };
 
 // Fills info from the expression's result type and the context's collation: 0, or -1090 for a

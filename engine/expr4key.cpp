@@ -6,7 +6,6 @@
 #include "engine/error4loc.h"
 #include "engine/expr4funcs.h"
 #include "engine/expr4keyenc.h"
-#include "engine/expr4parse.h"
 #include "engine/field4.h"
 
 namespace {
@@ -17,8 +16,8 @@ constexpr char kNotNullKey = static_cast<char>(0x80);
 bool isCharacterType(char type) { return type == 'C' || type == 'W' || type == 'O'; }
 
 // Evaluates for a key; a lone field reference needs no registers and no lock.
-int evaluate(EXPR4* expr, char** value) {
-  if (expr->infoN == 1 && expr->info[0].routine == e4fieldPtr) {
+inline int evaluate(EXPR4* expr, char** value) {
+  if (expr->lonePointer) {
     if (expr->c4->errorCode < 0) return -1;
     *value = expr->info[0].data->record + expr->info[0].fieldOffset;
     return expr->len;
@@ -43,26 +42,31 @@ int expr4keyInfo(EXPR4* expr, EXPR4KEYINFO* info) {
   *info = EXPR4KEYINFO{};
   if (expr->c4->collatingSequence != 0 && isCharacterType(expr->type))
     return error4describe(expr->c4, E4_NOT_SUPPORTED, L4_EXPR4KEYINFO, expr->source, nullptr, nullptr);
+  info->valueToKey = e4keyRoutine(expr->type);
   info->type = expr->type;
   info->pad = expr->type == 'C' ? ' ' : 0;
-  info->valueLen = e4keyValueLen(expr->type, expr->len);
+  info->valueLen = expr->keyValueLen;
   info->nullFlag = expr->nullable;
   info->keyLen = info->valueLen + info->nullFlag;
   info->hasTrim = expr->hasTrim;
+  info->plain = !info->nullFlag && expr->type != 'C';
   return 0;
 }
 
 int expr4keyLen(EXPR4* expr) {
   if (expr == nullptr) return error4(nullptr, E4_PARM_NULL, L4_EXPR4KEYLEN);
-  return e4keyValueLen(expr->type, expr->len) + expr->nullable;
+  return expr->keyValueLen + expr->nullable;
 }
 
-int expr4keyWith(EXPR4* expr, char** key, const EXPR4KEYINFO* info) {
+namespace {
+
+// Every key: the checks, evaluation through the registers, null-flag bytes and TRIM blanks.
+int keyWithChecks(EXPR4* expr, char** key, const EXPR4KEYINFO* info) {
   if (expr == nullptr || key == nullptr || info == nullptr)
     return error4(expr != nullptr ? expr->c4 : nullptr, E4_PARM_NULL, L4_EXPR4KEY);
   if (info->collation != 0) return error4(expr->c4, E4_NOT_SUPPORTED, L4_EXPR4KEY);
-  if (info->type != expr->type || info->valueLen != e4keyValueLen(expr->type, expr->len) ||
-      info->nullFlag != expr->nullable)
+  if (info->type != expr->type || info->valueLen != expr->keyValueLen || info->nullFlag != expr->nullable ||
+      info->valueToKey == nullptr)
     return error4(expr->c4, E4_PARM, L4_EXPR4KEY);
   char* value = nullptr;
   const int len = evaluate(expr, &value);
@@ -89,9 +93,24 @@ int expr4keyWith(EXPR4* expr, char** key, const EXPR4KEYINFO* info) {
     *key = out;
     return n + len;
   }
-  n += e4keyFromValue(info->type, value, len, out + n);
+  n += info->valueToKey(value, len, out + n);
   *key = out;
   return n;
+}
+
+}  // namespace
+
+// The common case first: a lone field of a tag whose key facts match, converted straight from the
+// record; everything else takes the general path.
+int expr4keyWith(EXPR4* expr, char** key, const EXPR4KEYINFO* info) {
+  if (expr != nullptr && key != nullptr && info != nullptr && expr->lonePointer && info->plain &&
+      info->collation == 0 && info->type == expr->type && info->valueLen == expr->keyValueLen &&
+      expr->nullable == 0 && info->valueToKey != nullptr && expr->c4->errorCode >= 0) {
+    const E4INFO& e = expr->info[0];
+    *key = expr->keyBuf;
+    return info->valueToKey(e.data->record + e.fieldOffset, expr->len, expr->keyBuf);
+  }
+  return keyWithChecks(expr, key, info);
 }
 
 int expr4strToKey(const EXPR4KEYINFO* info, const char* text, int len, char* out, int* outLen) {

@@ -76,51 +76,104 @@ void e4keyUInt32(uint32_t v, char* out) { x4put32be(out, v); }
 
 void e4keyInt64(int64_t v, char* out) { putBig64(static_cast<uint64_t>(v) ^ (uint64_t{1} << 63), out); }
 
-int e4keyFromValue(char type, const char* value, int len, char* out) {
+namespace {
+
+int keyChars(const char* value, int len, char* out) {
+  if (out != value) std::memmove(out, value, static_cast<size_t>(len));
+  return len;
+}
+
+int keyWide(const char* value, int len, char* out) {
+  for (int i = 0; i + 1 < len; i += 2) {
+    const char low = value[i];
+    out[i] = value[i + 1];
+    out[i + 1] = low;
+  }
+  if (len % 2 != 0) out[len - 1] = value[len - 1];
+  return len;
+}
+
+int keyDoubleValue(const char* value, int, char* out) {
+  e4keyDouble(e4getDouble(value), out);
+  return 8;
+}
+
+int keyNumberText(const char* value, int len, char* out) {
+  e4keyDouble(c4atod(value, len), out);
+  return 8;
+}
+
+int keyDateText(const char* value, int len, char* out) {
+  e4keyDouble(dateValue(value, len), out);
+  return 8;
+}
+
+int keyDateTime(const char* value, int, char* out) {
+  e4keyDouble(timeValue(e4getInt(value), e4getInt(value + 4)), out);
+  return 8;
+}
+
+int keyInt(const char* value, int, char* out) {
+  e4keyInt32(e4getInt(value), out);
+  return 4;
+}
+
+int keyUnsigned(const char* value, int, char* out) {
+  e4keyUInt32(static_cast<uint32_t>(e4getInt(value)), out);
+  return 4;
+}
+
+int keyInt64(const char* value, int, char* out) {
+  e4keyInt64(e4getInt64(value), out);
+  return 8;
+}
+
+int keyLogical(const char* value, int, char* out) {
+  out[0] = e4getInt(value) != 0 ? 'T' : 'F';
+  return 1;
+}
+
+// Types 2, 3 and 4: 16-bit parts big-endian (signed ones with the top bit flipped), then for 4 a
+// 32-bit fraction.
+template <char Type>
+int keyParts(const char* value, int, char* out) {
+  constexpr int parts = Type == '4' ? 6 : 3;
+  char v[16];
+  std::memcpy(v, value, Type == '4' ? 16 : 6);
+  for (int i = 0; i < parts; ++i) {
+    const uint16_t x = x4get16le(v + 2 * i);
+    x4put16be(out + 2 * i, Type == '3' ? static_cast<uint16_t>(x ^ 0x8000u) : x);
+  }
+  if constexpr (Type == '4') x4put32be(out + 12, x4get32le(v + 12));
+  return Type == '4' ? 16 : 6;
+}
+
+}  // namespace
+
+E4KEYROUTINE e4keyRoutine(char type) {
   switch (type) {
     case 'W':
-    case 'O':
-      for (int i = 0; i + 1 < len; i += 2) {
-        const char low = value[i];
-        out[i] = value[i + 1];
-        out[i + 1] = low;
-      }
-      if (len % 2 != 0) out[len - 1] = value[len - 1];
-      return len;
+    case 'O': return keyWide;
     case 'n':
-    case 'd': e4keyDouble(e4getDouble(value), out); return 8;
-    case 'N': e4keyDouble(c4atod(value, len), out); return 8;
-    case 'D': e4keyDouble(dateValue(value, len), out); return 8;
-    case 'T': e4keyDouble(timeValue(e4getInt(value), e4getInt(value + 4)), out); return 8;
+    case 'd': return keyDoubleValue;
+    case 'N': return keyNumberText;
+    case 'D': return keyDateText;
+    case 'T': return keyDateTime;
     case 'I':
-    case 'Q': e4keyInt32(e4getInt(value), out); return 4;
+    case 'Q': return keyInt;
     case 'P':
-    case 'R': e4keyUInt32(static_cast<uint32_t>(e4getInt(value)), out); return 4;
+    case 'R': return keyUnsigned;
     case 'Y':
-    case '1': e4keyInt64(e4getInt64(value), out); return 8;
-    case 'L': out[0] = e4getInt(value) != 0 ? 'T' : 'F'; return 1;
-    case '2':
-    case '3':
-    case '4': {
-      char v[16];
-      const int fields = type == '4' ? 6 : 3;
-      std::memcpy(v, value, type == '4' ? 16 : 6);
-      for (int i = 0; i < fields; ++i) {
-        const uint16_t x = x4get16le(v + 2 * i);
-        x4put16be(out + 2 * i, type == '3' ? static_cast<uint16_t>(x ^ 0x8000u) : x);
-      }
-      if (type == '4') {
-        uint32_t fraction;
-        std::memcpy(&fraction, v + 12, sizeof fraction);
-        x4put32be(out + 12, fraction);
-      }
-      return type == '4' ? 16 : 6;
-    }
-    default:  // 'C'
-      if (out != value) std::memmove(out, value, static_cast<size_t>(len));
-      return len;
+    case '1': return keyInt64;
+    case 'L': return keyLogical;
+    case '2': return keyParts<'2'>;
+    case '3': return keyParts<'3'>;
+    case '4': return keyParts<'4'>;
+    default: return keyChars;
   }
 }
+
+int e4keyFromValue(char type, const char* value, int len, char* out) { return e4keyRoutine(type)(value, len, out); }
 
 int e4keyFromText(char type, const char* text, int len, char* out) {
   switch (type) {

@@ -18,14 +18,18 @@
 
 #include <cstdint>
 
+#include "engine/expr4.h"
+
 void e4keyDouble(double v, char* out);
 void e4keyInt32(int32_t v, char* out);
 void e4keyUInt32(uint32_t v, char* out);
 void e4keyInt64(int64_t v, char* out);
 
 // Key bytes of a value in its evaluation form (the result type's storage, or a field's bytes);
-// returns the key length. value and out may be the same place.
+// returns the key length. value and out may be the same place. e4keyRoutine gives the conversion
+// of one type, for callers that choose it once.
 int e4keyFromValue(char type, const char* value, int len, char* out);
+E4KEYROUTINE e4keyRoutine(char type);
 // Key bytes of a search text: the characters for C, UTF-16LE bytes for W and O, else the value
 // written as text ("42", "20050131", "T"); returns the key length.
 int e4keyFromText(char type, const char* text, int len, char* out);

@@ -100,8 +100,9 @@ Result run(DATA4* data, EXPR4* expr, const std::vector<std::vector<char>>& ring,
   const double engineNs = std::chrono::duration<double, std::nano>(Clock::now() - start).count() / kRecords;
   start = Clock::now();
   for (long i = 0; i < kRecords; ++i) {
+    data->record = const_cast<char*>(ring[static_cast<size_t>(i) % kRing].data());
     char out[64];
-    const int n = floor(ring[static_cast<size_t>(i) % kRing].data(), at, out);
+    const int n = floor(data->record, at, out);
     sum += static_cast<unsigned char>(out[n - 1]);
   }
   const double floorNs = std::chrono::duration<double, std::nano>(Clock::now() - start).count() / kRecords;

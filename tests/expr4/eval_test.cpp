@@ -204,6 +204,13 @@ TEST_F(Expr4Eval, RecordFacts) {
   EXPECT_EQ(str("DELETED()"), "T");
 }
 
+// A filter that is not logical is the severe "Unexpected Result", which ends the process.
+TEST_F(Expr4Eval, NonLogicalFilterEndsTheProcess) {
+  EXPR4* e = parse("NAME");
+  ASSERT_NE(e, nullptr);
+  EXPECT_EXIT(expr4true(e), ::testing::ExitedWithCode(E4_RESULT & 0xFF), "");
+}
+
 TEST_F(Expr4Eval, ClockFunctions) {
   const std::string time = str("TIME()");
   ASSERT_EQ(time.size(), 8u);

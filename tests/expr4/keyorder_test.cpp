@@ -1,6 +1,7 @@
 // Keys sort as their values: for random values of every key type, unsigned byte comparison of the
 // keys agrees with the order of the values (DESCEND reverses it). Seeds are printed for replay.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -56,10 +57,14 @@ std::string bytesOf(const T& v) {
   return std::string(reinterpret_cast<const char*>(&v), sizeof v);
 }
 template <typename T>
-T valueOf(const std::string& s) {
+T valueOf(const char* p) {
   T v;
-  std::memcpy(&v, s.data(), sizeof v);
+  std::memcpy(&v, p, sizeof v);
   return v;
+}
+template <typename T>
+T valueOf(const std::string& s) {
+  return valueOf<T>(s.data());
 }
 
 class Expr4KeyOrder : public ::testing::Test {
@@ -154,21 +159,22 @@ TEST_F(Expr4KeyOrder, DatesTimesAndLogicals) {
     const int32_t* y = reinterpret_cast<const int32_t*>(b.data());
     return order(std::make_pair(x[0], (x[1] + 500) / 1000), std::make_pair(y[0], (y[1] + 500) / 1000));
   });
+  // Unsigned 16-bit parts, compared in order (unused parts stay 0).
   auto fields = [](const std::string& s, int n) {
-    std::vector<int> v;
-    for (int k = 0; k < n; ++k) v.push_back(valueOf<uint16_t>(s.substr(2 * k, 2)));
+    std::array<uint16_t, 6> v{};
+    std::memcpy(v.data(), s.data(), 2 * static_cast<size_t>(n));
     return v;
   };
   checkOrder('2', dates2, [&](const std::string& a, const std::string& b) { return order(fields(a, 3), fields(b, 3)); });
   checkOrder('3', times3, [](const std::string& a, const std::string& b) {
-    std::vector<int16_t> x(3), y(3);
+    std::array<int16_t, 3> x, y;
     std::memcpy(x.data(), a.data(), 6);
     std::memcpy(y.data(), b.data(), 6);
     return order(x, y);
   });
   checkOrder('4', stamps4, [&](const std::string& a, const std::string& b) {
     const int c = order(fields(a, 6), fields(b, 6));
-    return c != 0 ? c : order(valueOf<uint32_t>(a.substr(12)), valueOf<uint32_t>(b.substr(12)));
+    return c != 0 ? c : order(valueOf<uint32_t>(a.data() + 12), valueOf<uint32_t>(b.data() + 12));
   });
   checkOrder('L', logicals, [](const std::string& a, const std::string& b) { return order(valueOf<int32_t>(a), valueOf<int32_t>(b)); });
 }
