@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/d4keys.h"
+#include "engine/data4low.h"
 #include "engine/error4loc.h"
 #include "engine/index4.h"
 #include "engine/index4low.h"
@@ -70,7 +71,10 @@ int d4tagStep(TAG4* t, long n, long* moved) {
 }
 
 int d4tagLand(DATA4* data, TAG4* t, int dir) {
-  const long count = visibleCount(data);
+  long count = visibleCount(data);
+  // An entry beyond the count may be a record another handle appended: read the count again once.
+  if (t->state == T4_ON && t4curRecNo(t) > static_cast<unsigned long>(count))
+    count = dfile4recCountRefresh(data->dataFile);
   while (t->state == T4_ON && t4curRecNo(t) > static_cast<unsigned long>(count)) {
     long moved = 0;
     const int rc = d4tagStep(t, dir, &moved);

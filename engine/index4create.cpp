@@ -17,25 +17,6 @@ namespace {
 
 constexpr unsigned kSeqBuffer = 65536;
 
-// Keeps the data handle's record buffer and position across a build that reads every record.
-struct SavedRecord {
-  DATA4* data;
-  char* copy;
-  long recNo;
-  int bof, eof;
-  explicit SavedRecord(DATA4* d) : data(d), recNo(d->recNo), bof(d->bofFlag), eof(d->eofFlag) {
-    copy = static_cast<char*>(std::malloc(d->dataFile->recLen + 1));
-    if (copy) std::memcpy(copy, d->record, d->dataFile->recLen + 1);
-  }
-  ~SavedRecord() {
-    if (copy) std::memcpy(data->record, copy, data->dataFile->recLen + 1);
-    std::free(copy);
-    data->recNo = recNo;
-    data->bofFlag = bof;
-    data->eofFlag = eof;
-  }
-};
-
 // Reads every record in order and puts the keys of those passing the filter into the sort.
 int supplyKeys(TAG4* t, DATA4* data, SORT4* sort, unsigned long count) {
   DATA4FILE* dfile = data->dataFile;
@@ -182,7 +163,12 @@ void unlockData(DATA4* data, bool took) {
   if (!took) return;
   DATA4FILE* dfile = data->dataFile;
   const D4RANGE r = dfile4fileRange(dfile);
+  // Released even after a failure: the error stays as it was.
+  CODE4* c4 = data->c4;
+  const int saved = c4->errorCode;
+  c4->errorCode = 0;
   file4unlock(&dfile->file, r.pos, r.len);
+  c4->errorCode = saved;
   dfile->fileLockHolder = nullptr;
 }
 
@@ -270,7 +256,7 @@ int i4reindex(INDEX4* i4) {
   if (rc == 0 && !i4->singleTag) rc = buildDirectory(i4);
   const long count = d4recCount(data);
   {
-    SavedRecord saved(data);
+    I4SAVEDRECORD saved(data);
     int done = 0;
     for (TAG4* t = i4->tags; t && rc == 0; t = t->next) {
       rc = buildTag(i4, t, count > 0 ? static_cast<unsigned long>(count) : 0);
@@ -356,11 +342,7 @@ INDEX4* i4create(DATA4* data, const char* fileName, const TAG4INFO* tags) {
     else if (rc == R4_LOCKED) error4describe(c4, E4_LOCK, L4_DESC_DATA_LOCK, full, nullptr, nullptr);
     // A partly written index is no index: it is removed so that it is not opened later.
     i4->file.isTemp = 1;
-    const int saved = c4->errorCode;
-    c4->errorCode = 0;
-    file4close(&i4->file);
-    c4->errorCode = saved;
-    i4free(i4);
+    i4discard(i4);
     unlockData(data, took);
     return nullptr;
   }

@@ -5,12 +5,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 
 #include "engine/index4.h"
 
 // Index set-up shared by opening and creation (engine/index4open.cpp).
 INDEX4* i4alloc(CODE4* c4, DATA4* data, const char* fullName);
 void i4free(INDEX4* index);
+void i4discard(INDEX4* index);  // closes the file (even with an error pending) and frees
 int i4fullName(DATA4* data, const char* name, char* out, int size, long location);
 INDEX4* i4findOpen(DATA4* data, const char* fullName);
 void i4linkToData(INDEX4* index, DATA4* data);
@@ -58,3 +61,24 @@ int d4tagLand(DATA4* data, TAG4* tag, int dir);
 int d4tagSeekCheck(DATA4* data, TAG4* tag, int result, const uint8_t* key, unsigned len);
 // Index version checks of every index of the handle.
 int d4indexesRefresh(DATA4* data);
+
+// Keeps a data handle's record buffer and position across a pass that reads every record into it.
+struct I4SAVEDRECORD {
+  DATA4* data;
+  char* copy;
+  long recNo;
+  int bof, eof;
+  explicit I4SAVEDRECORD(DATA4* d) : data(d), recNo(d->recNo), bof(d->bofFlag), eof(d->eofFlag) {
+    copy = static_cast<char*>(std::malloc(d->dataFile->recLen + 1));
+    if (copy) std::memcpy(copy, d->record, d->dataFile->recLen + 1);
+  }
+  ~I4SAVEDRECORD() {
+    if (copy) std::memcpy(data->record, copy, data->dataFile->recLen + 1);
+    std::free(copy);
+    data->recNo = recNo;
+    data->bofFlag = bof;
+    data->eofFlag = eof;
+  }
+  I4SAVEDRECORD(const I4SAVEDRECORD&) = delete;
+  I4SAVEDRECORD& operator=(const I4SAVEDRECORD&) = delete;
+};

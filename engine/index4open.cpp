@@ -175,6 +175,16 @@ INDEX4* i4alloc(CODE4* c4, DATA4* data, const char* fullName) {
 
 void i4free(INDEX4* i4) { freeIndex(i4); }
 
+void i4discard(INDEX4* i4) {
+  // Closed even though an error is pending; the error stays as it was.
+  CODE4* c4 = i4->c4;
+  const int saved = c4->errorCode;
+  c4->errorCode = 0;
+  file4close(&i4->file);
+  c4->errorCode = saved;
+  freeIndex(i4);
+}
+
 // Reads the headers and the directory of an open file; with data, parses every tag's expressions.
 int i4readAll(INDEX4* i4, DATA4* data) {
   CODE4* c4 = i4->c4;
@@ -259,8 +269,7 @@ INDEX4* i4open(DATA4* data, const char* fileName) {
   c4->accessMode = savedMode;
   if (rc == 0) rc = i4readAll(i4, data);
   if (rc != 0) {
-    file4close(&i4->file);
-    freeIndex(i4);
+    i4discard(i4);
     return nullptr;
   }
   i4->isProduction = fileName == nullptr;
@@ -279,8 +288,7 @@ INDEX4* i4openFile(CODE4* c4, const char* fileName) {
   int rc = file4open(&i4->file, c4, fileName, 1);
   if (rc == 0) rc = i4readAll(i4, nullptr);
   if (rc != 0) {
-    file4close(&i4->file);
-    freeIndex(i4);
+    i4discard(i4);
     return nullptr;
   }
   return i4;

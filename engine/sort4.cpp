@@ -344,7 +344,13 @@ int sort4free(SORT4* s) {
   std::free(s->spoolStarts);
   std::free(s->spoolEntries);
   int rc = 0;
-  if (s->fileOpen) rc = file4close(&s->file);
+  if (s->fileOpen) {
+    // The temporary file goes even after a failure; the error stays as it was.
+    const int saved = s->c4->errorCode;
+    s->c4->errorCode = 0;
+    rc = file4close(&s->file);
+    if (saved < 0) s->c4->errorCode = saved;
+  }
   std::memset(static_cast<void*>(s), 0, sizeof *s);
   return rc;
 }
