@@ -19,10 +19,13 @@
 namespace {
 
 const std::string& scratchDir() {
+  // A memory file system when there is one: every input is written, flushed and removed.
   static const std::string dir = [] {
-    char pattern[] = "/tmp/veld-dbf-fuzz-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    return std::string(made ? made : "/tmp");
+    const char* tmp = std::getenv("TMPDIR");
+    std::string base = tmp && *tmp ? tmp : access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+    std::string pattern = base + "/veld-dbf-fuzz-XXXXXX";
+    const char* made = mkdtemp(pattern.data());
+    return made ? std::string(made) : base;
   }();
   return dir;
 }
