@@ -1,6 +1,6 @@
-// Shared fixture of the expression tests: a context with errors kept quiet, a scratch folder, and a
-// table with a field of every type an expression can read, plus helpers to fill its record buffer
-// and evaluate expressions against it.
+// Shared fixture of the expression tests: the data-file fixture (quiet context, scratch folder) with
+// a table holding a field of every type an expression can read, plus helpers to fill its record
+// buffer and evaluate expressions against it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,6 +16,7 @@
 #include "engine/data4.h"
 #include "engine/expr4.h"
 #include "engine/field4.h"
+#include "tests/data4/data4_fixture.h"
 #include "tests/expr4/all_types.h"
 
 // Bytes as upper-case hex pairs separated by blanks.
@@ -30,16 +31,10 @@ inline std::string hex(const std::string& bytes) {
   return out;
 }
 
-class Expr4Test : public ::testing::Test {
+class Expr4Test : public Data4Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "veld-expr4-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    c4.noThreads = 1;
-    ASSERT_EQ(code4init(&c4), 0);
-    c4.errOff = 1;
-    c4.log = 0;
+    Data4Test::SetUp();
     data = createAllTypes("all.dbf");
     ASSERT_NE(data, nullptr) << c4.errorCode;
     ASSERT_EQ(d4appendStart(data, 0), 0);
@@ -47,14 +42,10 @@ class Expr4Test : public ::testing::Test {
   }
   void TearDown() override {
     for (EXPR4* e : parsed_) expr4free(e);
-    if (c4.initialised) code4initUndo(&c4);
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
+    Data4Test::TearDown();
   }
 
   DATA4* createAllTypes(const std::string& name) { return expr4CreateAllTypes(&c4, path(name)); }
-
-  std::string path(const std::string& name) const { return (dir_ / name).string(); }
 
   FIELD4* field(const char* name) { return d4field(data, name); }
   // Writes raw bytes into a field of the current record.
@@ -109,10 +100,8 @@ class Expr4Test : public ::testing::Test {
     if (len < 0) return "<" + std::to_string(len) + ">";
     return std::string(k, static_cast<size_t>(len));
   }
-  CODE4 c4{};
   DATA4* data = nullptr;
   int lastCode = 0;
-  std::filesystem::path dir_;
 
  private:
   std::vector<EXPR4*> parsed_;
