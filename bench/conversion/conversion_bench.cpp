@@ -59,13 +59,26 @@ struct Result {
   ConversionStats stats;
   int hr = 0;
   long peakKiB = 0;
+  double cpuSeconds = 0;  // user and system time of the converting process
 };
+
+double CpuSeconds(const struct rusage& u) {
+  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + 1e-6 * double(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
+}
+
+// CPU time of the finished child processes so far (the floor's commands).
+double ChildrenCpuSeconds() {
+  struct rusage u {};
+  getrusage(RUSAGE_CHILDREN, &u);
+  return CpuSeconds(u);
+}
 
 // Converts dir in a child process; its statistics come back through a pipe, its peak resident
 // memory from the kernel.
 Result ConvertInChild(const std::string& dir) {
   int fds[2];
   if (pipe(fds) != 0) std::exit(1);
+  std::fflush(stdout);
   const pid_t pid = fork();
   if (pid == 0) {
     close(fds[0]);
@@ -89,6 +102,7 @@ Result ConvertInChild(const std::string& dir) {
   struct rusage usage {};
   wait4(pid, &status, 0, &usage);
   r.peakKiB = usage.ru_maxrss;
+  r.cpuSeconds = CpuSeconds(usage);
   return r;
 }
 
@@ -118,8 +132,9 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  std::printf("%10s %9s %9s %9s %9s %7s %9s %10s\n", "images", "convert", "export", "cp", "floor", "ratio",
-              "us/image", "peak MiB");
+  // Wall-clock seconds, and CPU seconds (user + system), which a busy machine disturbs less.
+  std::printf("%10s %9s %9s %9s %9s %7s %9s %9s %7s %9s %10s\n", "images", "convert", "export", "cp", "floor",
+              "ratio", "cpu conv", "cpu floor", "ratio", "us/image", "peak MiB");
   std::vector<std::pair<size_t, Result>> results;
   for (const size_t images : sizes) {
     const std::string dir = scratch + "/veld-conversion-bench-" + std::to_string(images);
@@ -130,9 +145,11 @@ int main(int argc, char** argv) {
     write.password = u"Tq4mWz8Rn";
     veld::mkcatalog::WriteJetDatabase(mdb, veld::mkcatalog::RandomCatalog(Shape(images)), write);
 
+    const double cpuBefore = ChildrenCpuSeconds();
     double exportSeconds = 0;
     for (const auto& table : veld::mkcatalog::OldCatalogSchema())
       exportSeconds += Shell("mdb-export '" + mdb + "' '" + table.name + "' > /dev/null");
+    double cpuFloor = ChildrenCpuSeconds() - cpuBefore;
 
     const Result r = ConvertInChild(dir);
     if (r.hr != 0) return 1;
@@ -140,13 +157,16 @@ int main(int argc, char** argv) {
     const std::string copy = dir + ".copy";
     fs::remove_all(copy);
     fs::create_directories(copy);
+    const double cpuBeforeCopy = ChildrenCpuSeconds();
     const double cpSeconds = Shell("cp '" + dir + "'/*.dbf '" + dir + "'/*.cdx '" + dir + "'/*.fpt '" + copy + "'/");
+    cpuFloor += ChildrenCpuSeconds() - cpuBeforeCopy;
     fs::remove_all(copy);
     fs::remove_all(dir);
 
     const double floor = exportSeconds + cpSeconds;
-    std::printf("%10zu %9.3f %9.3f %9.3f %9.3f %6.2fx %9.2f %10.1f\n", images, r.stats.totalSeconds, exportSeconds,
-                cpSeconds, floor, r.stats.totalSeconds / floor, 1e6 * r.stats.totalSeconds / double(images),
+    std::printf("%10zu %9.3f %9.3f %9.3f %9.3f %6.2fx %9.3f %9.3f %6.2fx %9.2f %10.1f\n", images,
+                r.stats.totalSeconds, exportSeconds, cpSeconds, floor, r.stats.totalSeconds / floor, r.cpuSeconds,
+                cpuFloor, r.cpuSeconds / cpuFloor, 1e6 * r.stats.totalSeconds / double(images),
                 double(r.peakKiB) / 1024.0);
     std::fflush(stdout);
     results.emplace_back(images, r);

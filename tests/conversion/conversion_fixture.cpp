@@ -53,10 +53,15 @@ std::string Utf8(const std::u16string& wide) {
   return out;
 }
 
-HRESULT ConvertDirectory(const std::string& dir, std::string* error) {
-  ConvertJ2CB driver;
+char Aim(ConvertJ2CB& driver, const std::string& dir) {
   char needed = 0;
   driver.ConversionNeeded(Wide(dir).c_str(), &needed);
+  return needed;
+}
+
+HRESULT ConvertDirectory(const std::string& dir, std::string* error) {
+  ConvertJ2CB driver;
+  Aim(driver, dir);
   const HRESULT hr = driver.Convert();
   if (error != nullptr) *error = driver.LastError();
   return hr;
@@ -104,16 +109,7 @@ FixedClock::FixedClock() : EnvWrapper(platform::Env::current()) { previous_ = pl
 FixedClock::~FixedClock() { platform::Env::install(previous_); }
 
 platform::LocalTime FixedClock::localTime() {
-  platform::LocalTime t;
-  t.year = 2024;
-  t.month = 5;
-  t.day = 17;
-  t.hour = 10;
-  t.minute = 30;
-  t.second = 15;
-  t.millisecond = 250;
-  t.dayOfWeek = 5;
-  return t;
+  return platform::LocalTime{2024, 5, 17, 10, 30, 15, 250, 5};
 }
 
 }  // namespace veld::conversion::testing

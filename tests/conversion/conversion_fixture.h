@@ -36,6 +36,9 @@ void WriteJsonCatalog(const std::string& dir, const std::string& json);
 std::u16string Wide(const std::string& utf8);
 std::string Utf8(const std::u16string& wide);
 
+// ConversionNeeded on the driver for dir; its answer.
+char Aim(ConvertJ2CB& driver, const std::string& dir);
+
 // ConversionNeeded then Convert on a fresh driver; the HRESULT of Convert (or of ConversionNeeded
 // when it says nothing is to be done: S_OK). *error receives LastError().
 HRESULT ConvertDirectory(const std::string& dir, std::string* error = nullptr);

@@ -6,23 +6,12 @@
 #include <filesystem>
 
 #include "tests/conversion/conversion_fixture.h"
+#include "tests/conversion/recording_callback.h"
 
 namespace veld::conversion::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-class RecordingCallback final : public ICallback {
- public:
-  HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
-  ULONG AddRef() override { return 1; }
-  ULONG Release() override { return 1; }
-  HRESULT UpdateProgress(double* percentComplete) override {
-    values.push_back(*percentComplete);
-    return S_OK;
-  }
-  std::vector<double> values;
-};
 
 mkcatalog::RandomOptions Small(size_t images = 60) {
   mkcatalog::RandomOptions o;
@@ -74,8 +63,7 @@ TEST(Driver, EmptyImageTableReportsOnly100) {
   RecordingCallback callback;
   driver.SetCallBack(&callback);
   driver.SetTickSource([tick = uint32_t(0)]() mutable { return tick += 1000; });
-  char needed = 0;
-  driver.ConversionNeeded(Wide(dir.path()).c_str(), &needed);
+  Aim(driver, dir.path());
   ASSERT_EQ(driver.Convert(), S_OK) << driver.LastError();
   EXPECT_EQ(callback.values, std::vector<double>{100.0});
 }
@@ -90,8 +78,7 @@ TEST(Driver, ProgressRisesWithin0To1ThenJumpsTo100) {
   uint32_t tick = 0;
   std::vector<uint32_t> reportTicks;
   driver.SetTickSource([&] { return tick += 20; });
-  char needed = 0;
-  driver.ConversionNeeded(Wide(dir.path()).c_str(), &needed);
+  Aim(driver, dir.path());
   ASSERT_EQ(driver.Convert(), S_OK) << driver.LastError();
   ASSERT_EQ(callback.values.size(), 61u);  // 60 throttled reports, then 100.0
   for (size_t i = 0; i + 1 < callback.values.size(); ++i) {
@@ -111,7 +98,7 @@ TEST(Driver, ProgressRisesWithin0To1ThenJumpsTo100) {
   silent.SetCallBack(&callback);
   silent.SetCallBack(nullptr);
   callback.values.clear();
-  silent.ConversionNeeded(Wide(quiet.path()).c_str(), &needed);
+  Aim(silent, quiet.path());
   ASSERT_EQ(silent.Convert(), S_OK) << silent.LastError();
   EXPECT_TRUE(callback.values.empty());
 }
@@ -122,24 +109,21 @@ TEST(Driver, MdbInADirectoryNameKeepsTheSourceName) {
   fs::create_directories(dir);
   WriteRandomCatalog(dir, Small());
   ConvertJ2CB driver;
-  char needed = 0;
-  driver.ConversionNeeded(Wide(dir).c_str(), &needed);
+  Aim(driver, dir);
   ASSERT_EQ(driver.Convert(), S_OK) << driver.LastError();
   // The new name points into root/old.orig.d, which does not exist: the source stays.
   EXPECT_TRUE(fs::exists(dir + "/ImageCatalog.mdb"));
   EXPECT_TRUE(fs::exists(dir + "/imageTable.dbf"));
   EXPECT_FALSE(fs::exists(root.path() + "/old.orig.d"));
   EXPECT_FALSE(fs::exists(dir + "/ImageCatalog.converting"));
-  driver.ConversionNeeded(Wide(dir).c_str(), &needed);
-  EXPECT_EQ(needed, 1);
+  EXPECT_EQ(Aim(driver, dir), 1);
 }
 
 TEST(Driver, SecondConvertAfterSuccessFailsAtTheSourceOpen) {
   ScratchDir dir("second");
   WriteRandomCatalog(dir.path(), Small());
   ConvertJ2CB driver;
-  char needed = 0;
-  driver.ConversionNeeded(Wide(dir.path()).c_str(), &needed);
+  Aim(driver, dir.path());
   ASSERT_EQ(driver.Convert(), S_OK) << driver.LastError();
   const Snapshot after = TakeSnapshot(dir.path());
   EXPECT_EQ(driver.Convert(), E_FAIL);

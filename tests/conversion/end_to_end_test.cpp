@@ -60,9 +60,7 @@ void ExpectConvertedState(const std::string& dir) {
   EXPECT_TRUE(fs::exists(dir + "/ImageCatalog.orig"));
   EXPECT_FALSE(fs::exists(dir + "/ImageCatalog.converting"));
   ConvertJ2CB driver;
-  char needed = 1;
-  driver.ConversionNeeded(Wide(dir).c_str(), &needed);
-  EXPECT_EQ(needed, 0);
+  EXPECT_EQ(Aim(driver, dir), 0);
 }
 
 // The differences veld-j2cb verify would print.

@@ -84,8 +84,7 @@ TEST(Failure, OptionalTablesMayBeMissing) {
     ScratchDir dir("optional");
     WriteCatalogWithout(dir.path(), table);
     ConvertJ2CB driver;
-    char needed = 0;
-    driver.ConversionNeeded(Wide(dir.path()).c_str(), &needed);
+    Aim(driver, dir.path());
     EXPECT_EQ(driver.Convert(), S_OK) << table << ": " << driver.LastError();
     EXPECT_EQ(driver.Stats().exifRows == 0, table == "EXIFTable") << table;
     EXPECT_TRUE(fs::exists(dir.file("ImageCatalog.orig"))) << table;

@@ -128,8 +128,7 @@ TEST(TitleLookups, ConversionsWriteTheSameCatalogAsTheSpecifiedWalk) {
       WriteRandomCatalog(dir.path(), o);
       ConvertJ2CB driver;
       if (direct == 1) driver.SetTitleLookups(std::make_unique<DirectTitleLookups>());
-      char needed = 0;
-      driver.ConversionNeeded(Wide(dir.path()).c_str(), &needed);
+      Aim(driver, dir.path());
       ASSERT_EQ(driver.Convert(), S_OK) << "seed " << c.seed << ": " << driver.LastError();
       EXPECT_GT(driver.Stats().rows[ConversionStats::kAlbumImages], 0u) << "seed " << c.seed;
       EXPECT_GT(driver.Stats().rows[ConversionStats::kKeywordImages], 0u) << "seed " << c.seed;

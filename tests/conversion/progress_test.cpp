@@ -7,20 +7,12 @@
 
 #include <vector>
 
+#include "tests/conversion/recording_callback.h"
+
 namespace veld::conversion {
 namespace {
 
-class RecordingCallback final : public ICallback {
- public:
-  HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
-  ULONG AddRef() override { return 1; }
-  ULONG Release() override { return 1; }
-  HRESULT UpdateProgress(double* percentComplete) override {
-    values.push_back(*percentComplete);
-    return S_OK;
-  }
-  std::vector<double> values;
-};
+using testing::RecordingCallback;
 
 TEST(Progress, ReportsAtMostOncePer33Ticks) {
   struct Case {
