@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The main job: builds everything, writes a sample old catalog with veld-mkcatalog (a few thousand
 # images with awkward names), converts it with veld-j2cb convert, checks the result with
-# veld-j2cb verify and prints the summary. The sample lives in a scratch folder removed at the end
-# (set KEEP_SAMPLE=1 to keep it and print where it is).
+# veld-j2cb verify and prints the summary. Everything happens in a scratch folder removed at the
+# end (KEEP_SAMPLE=1 keeps it and prints where it is), the COM registry of the run included.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/deps.sh"
@@ -10,13 +10,17 @@ build="$root/build/release"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$build" -j "$(nproc)"
 work=$(mktemp -d)
-if [[ "${KEEP_SAMPLE:-0}" == 1 ]]; then echo "sample catalog in $work"; else trap 'rm -rf "$work"' EXIT; fi
+if [[ "${KEEP_SAMPLE:-0}" == 1 ]]; then echo "sample in $work"; else trap 'rm -rf "$work"' EXIT; fi
+catalog="$work/catalog"
+j2cb="$build/tools/veld-j2cb"
+export VELD_REGISTRY="$work/registry.txt"
+if "$j2cb" --help | grep -q " register"; then "$j2cb" register; fi
 
 echo "== generating an old catalog =="
-"$build/tools/veld-mkcatalog/veld-mkcatalog" "$work" --images 4000 --awkward --seed 8
-echo "== veld-j2cb needed: $("$build/tools/veld-j2cb/veld-j2cb" needed "$work") =="
+"$build/tools/veld-mkcatalog" "$catalog" --images 4000 --awkward --seed 8
+echo "== veld-j2cb needed: $("$j2cb" needed "$catalog") =="
 echo "== converting =="
-"$build/tools/veld-j2cb/veld-j2cb" convert "$work"
+"$j2cb" convert "$catalog"
 echo "== verifying =="
-"$build/tools/veld-j2cb/veld-j2cb" verify "$work"
-echo "== veld-j2cb needed afterwards: $("$build/tools/veld-j2cb/veld-j2cb" needed "$work") =="
+"$j2cb" verify "$catalog"
+echo "== veld-j2cb needed afterwards: $("$j2cb" needed "$catalog") =="
