@@ -138,20 +138,21 @@ int allocateBlocks(DATA4FILE* dfile, uint64_t needed, long* block) {
   FILE4* mf = &dfile->memoFile;
   int rc = file4lock(mf, kMemoLockPos, 1);
   if (rc != 0) return rc;
-  unsigned char header[4];
-  rc = file4readAll(mf, 0, header, sizeof header);
-  if (rc == 0) {
-    const unsigned bs = dfile->memoBlockSize;
-    uint64_t first = x4get32be(header);
-    // Never hand out the header's blocks, nor blocks the file already holds past the counter.
-    const uint64_t headerBlocks = (kMemoHeaderSize + bs - 1) / bs;
-    const uint64_t fileLen = file4len(mf);
-    const uint64_t fileBlocks = (fileLen >> 32) == 0xFFFFFFFFULL ? 0 : (fileLen + bs - 1) / bs;
-    if (first < headerBlocks) first = headerBlocks;
-    if (first < fileBlocks) first = fileBlocks;
+  // New blocks start at the end of the file, which is where the next-free counter points in a
+  // sound file. A damaged counter must neither hand out blocks that hold memos (or the header) nor
+  // leave a gap up to a block far past the end; the counter is rewritten from the file's end.
+  const unsigned bs = dfile->memoBlockSize;
+  const uint64_t headerBlocks = (kMemoHeaderSize + bs - 1) / bs;
+  const uint64_t fileLen = file4len(mf);
+  if ((fileLen >> 32) == 0xFFFFFFFFULL) {
+    rc = dfile->c4->errorCode < 0 ? dfile->c4->errorCode : -1;
+  } else {
+    const uint64_t fileBlocks = (fileLen + bs - 1) / bs;
+    const uint64_t first = fileBlocks > headerBlocks ? fileBlocks : headerBlocks;
     if (first + needed > 0xFFFFFFFFULL) {
       rc = memoCorrupt(dfile, L4_MEMO4FILEWRITE, "memo file full");
     } else {
+      unsigned char header[4];
       x4put32be(header, static_cast<uint32_t>(first + needed));
       rc = file4write(mf, 0, header, sizeof header);
       if (rc == 0) *block = static_cast<long>(first);

@@ -192,6 +192,26 @@ INSTANTIATE_TEST_SUITE_P(
                       MemoDamage{"huge length", 1, 0xFFFFFFF0u, E4_MEMO_CORRUPT}),
     CaseName());
 
+TEST_F(D4MemoTest, DamagedNextFreeCounterAllocatesAtTheEnd) {
+  DATA4* d = table();
+  ASSERT_NE(d, nullptr);
+  ASSERT_EQ(appendMemo(d, "one"), 0);
+  ASSERT_EQ(d4close(d), 0);
+  for (uint32_t counter : {0x20000000u, 0u}) {
+    Bytes m = fpt();
+    for (int i = 0; i < 4; ++i) m[i] = static_cast<unsigned char>(counter >> (24 - 8 * i));
+    writeFile(path("m.fpt"), m);
+    d = d4open(&c4, path("m.dbf").c_str());
+    ASSERT_NE(d, nullptr);
+    const long expectBlock = static_cast<long>(m.size() / 512);
+    ASSERT_EQ(appendMemo(d, "two"), 0);
+    EXPECT_EQ(f4long(memo(d)), expectBlock) << counter;
+    ASSERT_EQ(d4close(d), 0);
+    EXPECT_EQ(fpt().size(), m.size() + 512) << counter;
+    EXPECT_EQ(be32(fpt(), 0), static_cast<uint32_t>(expectBlock + 1)) << counter;
+  }
+}
+
 TEST_F(D4MemoTest, SizesRefusedAsArguments) {
   DATA4* d = table();
   ASSERT_NE(d, nullptr);
