@@ -4,6 +4,7 @@
 
 #include "engine/field4.h"
 #include "tools/veld-table/field_text.h"
+#include "tools/veld-table/table_index.h"
 #include "tools/veld-table/tool_command.h"
 #include "tools/veld-table/tool_context.h"
 
@@ -14,6 +15,10 @@ int run(ToolContext& tool, const std::vector<std::string>& args) {
   const std::string& file = args[0];
   DATA4* data = tool.open(file);
   if (!data) return kExitFailed;
+  if (toolOpenBesideIndex(tool, data) != kExitOk) {
+    d4close(data);
+    return kExitFailed;
+  }
   const size_t values = args.size() - 1;
   const int fields = d4numFields(data);
   if (values != static_cast<size_t>(fields)) {

@@ -1,8 +1,9 @@
-// veld-table check FILE: verifies the header, the record count, the descriptor area and the memo
-// references; exit status 0 only when the table is sound, else each problem is printed.
+// veld-table check FILE [INDEX.cdx]: verifies the header, the record count, the descriptor area and
+// the memo references, and with an index every tag against the records; status 0 only when sound.
 #include <cstdio>
 
 #include "engine/data4verify.h"
+#include "tools/veld-table/table_index.h"
 #include "tools/veld-table/tool_command.h"
 #include "tools/veld-table/tool_context.h"
 
@@ -13,7 +14,7 @@ void print(void* file, const char* problem) {
 }
 
 int run(ToolContext& tool, const std::vector<std::string>& args) {
-  if (args.size() != 1) return tool.usage("check needs one file");
+  if (args.size() != 1 && args.size() != 2) return tool.usage("check needs a table and, optionally, its index");
   const std::string& file = args[0];
   // Opened shared so that a wrong record count is described here rather than refused by the open.
   DATA4* data = tool.open(file);
@@ -28,10 +29,11 @@ int run(ToolContext& tool, const std::vector<std::string>& args) {
   } else {
     std::printf("%s: sound\n", file.c_str());
   }
+  if (args.size() == 2 && toolCheckIndex(tool, data, args[1]) != kExitOk) result = kExitFailed;
   d4close(data);
   return result;
 }
 
-const ToolCommandRegistration kCheck({"check", "FILE", run});
+const ToolCommandRegistration kCheck({"check", "FILE [INDEX.cdx]", run});
 
 }  // namespace
