@@ -204,6 +204,14 @@ TEST_F(Expr4Eval, RecordFacts) {
   EXPECT_EQ(str("DELETED()"), "T");
 }
 
+// UPPER follows the data file's code page mark: 3 upper-cases the ANSI letters, anything else only
+// the ASCII ones.
+TEST_F(Expr4Eval, UpperFollowsTheCodePage) {
+  EXPECT_EQ(raw("UPPER('\xe9" "a')"), "\xe9" "A");
+  data->dataFile->codePage = 3;
+  EXPECT_EQ(raw("UPPER('\xe9" "a')"), "\xc9" "A");
+}
+
 // A filter that is not logical is the severe "Unexpected Result", which ends the process.
 TEST_F(Expr4Eval, NonLogicalFilterEndsTheProcess) {
   EXPR4* e = parse("NAME");

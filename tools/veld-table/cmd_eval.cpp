@@ -1,14 +1,14 @@
-// veld-table eval FILE EXPR [RECNO]: evaluates an expression against one record of a table (the
-// first when no record number is given, a blank record in an empty table) and prints its result
-// type, length, value and key bytes, or the error code and message when it fails.
+// veld-table eval TABLE.dbf EXPR [RECNO]: evaluates an expression against one record (the first when
+// no number is given, a blank record in an empty table) and prints its result type, length, value
+// and key bytes in hex; a failure is reported with its code and message.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "engine/code4.h"
-#include "engine/data4.h"
 #include "engine/expr4.h"
+#include "tools/veld-table/tool_command.h"
+#include "tools/veld-table/tool_context.h"
 
 namespace {
 
@@ -38,64 +38,64 @@ std::string hexBytes(const char* bytes, int len) {
   return out;
 }
 
-int fail(CODE4* c4, int code) {
-  std::printf("error: %d %s\n", code, error4text(c4, code));
-  return 1;
-}
-
-int evaluate(CODE4* c4, const char* file, const char* text, const char* recNoText) {
-  DATA4* data = d4open(c4, file);
-  if (data == nullptr) return fail(c4, c4->errorCode < 0 ? c4->errorCode : E4_OPEN);
-  int rc = 0;
+// Positions the table on the record to evaluate: 0, or the error code.
+int position(DATA4* data, const std::string* recNoText) {
   if (recNoText != nullptr) {
     char* end = nullptr;
-    const long recNo = std::strtol(recNoText, &end, 10);
-    rc = end == recNoText || *end != '\0' ? E4_PARM : d4go(data, recNo);
-  } else if (d4recCount(data) > 0) {
-    rc = d4go(data, 1);
-  } else {
-    std::memcpy(data->record, data->recordBlank, static_cast<size_t>(d4recWidth(data)));
+    const long recNo = std::strtol(recNoText->c_str(), &end, 10);
+    if (recNoText->empty() || *end != '\0') return E4_PARM;
+    const int rc = d4go(data, recNo);
+    return rc > 0 ? E4_READ : rc;
   }
-  if (rc != 0) {
-    d4close(data);
-    return fail(c4, rc < 0 ? rc : E4_READ);
-  }
-  EXPR4* expr = nullptr;
-  rc = expr4parseLow(data, text, nullptr, &expr);
-  char* value = nullptr;
-  const int valueLen = rc == 0 ? expr4str(expr, &value) : rc;
-  EXPR4KEYINFO info;
-  char* key = nullptr;
-  int keyLen = valueLen < 0 ? valueLen : expr4keyInfo(expr, &info);
-  if (keyLen == 0) keyLen = expr4keyWith(expr, &key, &info);
-  if (valueLen < 0 || keyLen < 0) {
-    rc = valueLen < 0 ? valueLen : keyLen;
-  } else {
-    std::printf("type: %c\nlength: %d\nvalue: %s\nkey: %s\n", expr4type(expr), expr4len(expr),
-                printable(value, valueLen).c_str(), hexBytes(key, keyLen).c_str());
-  }
-  expr4free(expr);
-  error4set(c4, 0);
-  d4close(data);
-  return rc < 0 ? fail(c4, rc) : 0;
+  if (d4recCount(data) > 0) return d4go(data, 1);
+  std::memcpy(data->record, data->recordBlank, static_cast<size_t>(d4recWidth(data)));
+  return 0;
 }
+
+// Prints the four lines of a result: 0, or the error code.
+int evaluate(EXPR4* expr) {
+  char* value = nullptr;
+  const int valueLen = expr4str(expr, &value);
+  if (valueLen < 0) return valueLen;
+  EXPR4KEYINFO info;
+  int rc = expr4keyInfo(expr, &info);
+  if (rc < 0) return rc;
+  char* key = nullptr;
+  const int keyLen = expr4keyWith(expr, &key, &info);
+  if (keyLen < 0) return keyLen;
+  std::printf("type: %c\nlength: %d\nvalue: %s\nkey: %s\n", expr4type(expr), expr4len(expr),
+              printable(value, valueLen).c_str(), hexBytes(key, keyLen).c_str());
+  return 0;
+}
+
+int fail(ToolContext& tool, const std::string& what, int code) {
+  if (tool.c4()->errorCode >= 0) error4set(tool.c4(), code);  // codes only returned, not raised
+  return tool.failed(what);
+}
+
+int run(ToolContext& tool, const std::vector<std::string>& args) {
+  if (args.size() != 2 && args.size() != 3) return tool.usage("eval needs a table, an expression and maybe a record number");
+  CODE4* c4 = tool.c4();
+  const int autoOpen = c4->autoOpen;
+  c4->autoOpen = 0;  // no index is needed to evaluate, and a broken one must not stop it
+  DATA4* data = tool.open(args[0]);
+  c4->autoOpen = autoOpen;
+  if (data == nullptr) return kExitFailed;
+  int result = kExitOk;
+  int rc = position(data, args.size() == 3 ? &args[2] : nullptr);
+  if (rc < 0) {
+    result = fail(tool, args[0], rc);
+  } else {
+    EXPR4* expr = nullptr;
+    rc = expr4parseLow(data, args[1].c_str(), nullptr, &expr);
+    if (rc == 0) rc = evaluate(expr);
+    if (rc < 0) result = fail(tool, args[1], rc);
+    expr4free(expr);
+  }
+  d4close(data);
+  return result;
+}
+
+const ToolCommandRegistration kEval({"eval", "TABLE.dbf EXPR [RECNO]", run});
 
 }  // namespace
-
-// argv holds FILE EXPR [RECNO].
-int cmdEval(int argc, char** argv) {
-  if (argc < 2 || argc > 3) {
-    std::fprintf(stderr, "usage: veld-table eval FILE EXPR [RECNO]\n");
-    return 2;
-  }
-  CODE4 c4{};
-  c4.noThreads = 1;
-  if (code4init(&c4) != 0) return 1;
-  c4.errOff = 1;
-  c4.log = 0;
-  c4.readOnly = 1;
-  c4.autoOpen = 0;  // an index is not needed to evaluate, and a broken one must not stop it
-  const int rc = evaluate(&c4, argv[0], argv[1], argc == 3 ? argv[2] : nullptr);
-  code4initUndo(&c4);
-  return rc;
-}
