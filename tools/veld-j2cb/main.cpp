@@ -1,19 +1,25 @@
 // veld-j2cb: converts an old photo catalog directory from the command line (needed, convert,
-// verify).
+// verify), and registers the server module that does it (register, unregister).
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "tools/veld-j2cb/com_host.h"
 #include "tools/veld-j2cb/commands.h"
 
 namespace {
 
-constexpr char kUsage[] = R"(usage: veld-j2cb needed DIR    prints 1 when DIR holds an old catalog (ImageCatalog.mdb), else 0
+constexpr char kUsage[] =
+    R"(usage: veld-j2cb needed DIR    prints 1 when DIR holds an old catalog (ImageCatalog.mdb), else 0
        veld-j2cb convert DIR   converts it into the new catalog in DIR (a progress bar on a terminal,
                                then rows and records per table and times); on failure DIR is left
                                as it was and the reason is printed
        veld-j2cb verify DIR    compares the renamed old catalog (ImageCatalog.orig) with the new
                                catalog and prints every difference; exit 0 only when there is none
+       veld-j2cb register [MODULE]    registers the server module (default: the libVELD_J2CB.so
+       veld-j2cb unregister [MODULE]  built with this program) in the registry file named by
+                               VELD_REGISTRY (default ~/.config/veld/registry.txt), or removes it;
+                               needed and convert create the converter through that registry
 )";
 
 }  // namespace
@@ -23,6 +29,10 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stdout);
     return 0;
   }
+  if (argc >= 2 && argc <= 3 &&
+      (std::strcmp(argv[1], "register") == 0 || std::strcmp(argv[1], "unregister") == 0))
+    return veld::j2cb::RunRegister(argc == 3 ? argv[2] : veld::j2cb::DefaultModule(),
+                                   std::strcmp(argv[1], "register") == 0);
   if (argc != 3) {
     std::fputs(kUsage, stderr);
     return 2;

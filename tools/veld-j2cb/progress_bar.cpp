@@ -3,6 +3,8 @@
 
 #include <unistd.h>
 
+#include "conversion/com_module/interfaces.h"
+
 namespace veld::j2cb {
 
 ProgressBar::ProgressBar(std::FILE* stream) : stream_(stream), drawing_(isatty(fileno(stream)) == 1) {}
@@ -11,9 +13,12 @@ ProgressBar::~ProgressBar() {
   if (drawn_) std::fputc('\n', stream_);
 }
 
-HRESULT ProgressBar::QueryInterface(REFIID, void** out) {
-  if (out != nullptr) *out = nullptr;
-  return E_NOINTERFACE;
+HRESULT ProgressBar::QueryInterface(REFIID riid, void** out) {
+  if (out == nullptr) return E_POINTER;
+  *out = nullptr;
+  if (riid != IID_IUnknown && riid != IID_ICallback) return E_NOINTERFACE;
+  *out = static_cast<ICallback*>(this);
+  return S_OK;
 }
 
 HRESULT ProgressBar::UpdateProgress(double* percentComplete) {
@@ -25,7 +30,8 @@ HRESULT ProgressBar::UpdateProgress(double* percentComplete) {
   char bar[kWidth + 1];
   for (int i = 0; i < kWidth; ++i) bar[i] = i < filled ? '#' : '.';
   bar[kWidth] = '\0';
-  std::fprintf(stream_, "\r%s [%s] %5.1f%%", *percentComplete >= 100.0 ? "done  " : "images", bar, fraction * 100.0);
+  std::fprintf(stream_, "\r%s [%s] %5.1f%%", *percentComplete >= 100.0 ? "done  " : "images", bar,
+               fraction * 100.0);
   std::fflush(stream_);
   drawn_ = true;
   return S_OK;
