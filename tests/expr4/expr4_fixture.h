@@ -65,23 +65,18 @@ class Expr4Test : public Data4Test {
     if (e != nullptr) parsed_.push_back(e);
     return e;
   }
-  // The result bytes of an expression, or "<code>" when it fails.
-  std::string raw(const char* text) {
+  // The result of an expression as the evaluation gives it (length returned, bytes through the
+  // pointer), or "<code>" when parsing or evaluating fails.
+  std::string result(const char* text, int (*evaluation)(EXPR4*, char**)) {
     EXPR4* e = parse(text);
     if (e == nullptr) return "<" + std::to_string(lastCode) + ">";
     char* v = nullptr;
-    const int len = expr4vary(e, &v);
+    const int len = evaluation(e, &v);
     if (len < 0) return "<" + std::to_string(len) + ">";
     return std::string(v, static_cast<size_t>(len));
   }
-  std::string str(const char* text) {
-    EXPR4* e = parse(text);
-    if (e == nullptr) return "<" + std::to_string(lastCode) + ">";
-    char* v = nullptr;
-    const int len = expr4str(e, &v);
-    if (len < 0) return "<" + std::to_string(len) + ">";
-    return std::string(v, static_cast<size_t>(len));
-  }
+  std::string raw(const char* text) { return result(text, expr4vary); }
+  std::string str(const char* text) { return result(text, expr4str); }
   double number(const char* text) {
     EXPR4* e = parse(text);
     double v = -12345;
