@@ -5,7 +5,7 @@
 // copying the new catalog's bytes with cp. Also the time per pass, the peak memory of the
 // conversion (a child process of its own), and the time per image across sizes.
 //
-//   conversion_bench [--sizes 10000,100000,1000000] [--dir SCRATCH]
+//   conversion_bench [--sizes 10000,100000,1000000] [--engine-limit 100000] [--dir SCRATCH]
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/conversion/memory_target.h"
 #include "conversion/driver/driver.h"
 #include "platform/codepage.h"
 #include "tools/veld-mkcatalog/catalog_schema.h"
@@ -28,6 +29,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using veld::conversion::ConversionStats;
+using veld::conversion::bench::MemoryTarget;
 
 double Seconds(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -73,9 +75,9 @@ double ChildrenCpuSeconds() {
   return CpuSeconds(u);
 }
 
-// Converts dir in a child process; its statistics come back through a pipe, its peak resident
-// memory from the kernel.
-Result ConvertInChild(const std::string& dir) {
+// Converts dir in a child process (into the image database, or into memory); its statistics come
+// back through a pipe, its peak resident memory from the kernel.
+Result ConvertInChild(const std::string& dir, bool inMemory) {
   int fds[2];
   if (pipe(fds) != 0) std::exit(1);
   std::fflush(stdout);
@@ -83,6 +85,7 @@ Result ConvertInChild(const std::string& dir) {
   if (pid == 0) {
     close(fds[0]);
     veld::conversion::ConvertJ2CB driver;
+    if (inMemory) driver.SetTargetFactory([](const std::u16string&) { return std::make_unique<MemoryTarget>(); });
     std::u16string wide;
     veld::platform::narrowToWide(veld::platform::kCodePageUtf8, dir, &wide);
     char needed = 0;
@@ -106,6 +109,33 @@ Result ConvertInChild(const std::string& dir) {
   return r;
 }
 
+// One line of the results table; the floor's copy part is 0 for the conversion into memory.
+void PrintRow(const char* target, size_t images, const Result& r, double exportSeconds, double cpSeconds,
+              double cpuFloor) {
+  const double floor = exportSeconds + cpSeconds;
+  std::printf("%-8s %9zu %9.3f %9.3f %9.3f %7.2fx %9.3f %9.3f %7.2fx %9.2f %9.1f\n", target, images,
+              r.stats.totalSeconds, exportSeconds, cpSeconds, r.stats.totalSeconds / floor, r.cpuSeconds, cpuFloor,
+              r.cpuSeconds / cpuFloor, 1e6 * r.stats.totalSeconds / double(images), double(r.peakKiB) / 1024.0);
+  std::fflush(stdout);
+}
+
+void PrintPasses(const char* target, const std::vector<std::pair<size_t, Result>>& results) {
+  if (results.empty()) return;
+  std::printf("\nseconds per pass, %s\n%9s", target, "images");
+  for (int pass = 0; pass < ConversionStats::kPassCount; ++pass) std::printf(" %15s", ConversionStats::PassName(pass));
+  std::printf("\n");
+  for (const auto& [images, r] : results) {
+    std::printf("%9zu", images);
+    for (int pass = 0; pass < ConversionStats::kPassCount; ++pass) std::printf(" %15.3f", r.stats.seconds[pass]);
+    std::printf("\n");
+  }
+  const auto& [n0, r0] = results.front();
+  std::printf("time per image against %zu images (1.00 = linear):", n0);
+  for (const auto& [n, r] : results)
+    std::printf(" %zu: %.2f", n, (r.stats.totalSeconds / double(n)) / (r0.stats.totalSeconds / double(n0)));
+  std::printf("\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -114,16 +144,19 @@ int main(int argc, char** argv) {
   return 1;
 #endif
   std::vector<size_t> sizes = {10000, 100000};
+  size_t engineLimit = 100000;
   std::string scratch = fs::temp_directory_path().string();
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--sizes") == 0 && i + 1 < argc) {
       sizes.clear();
       for (char* p = std::strtok(argv[++i], ","); p != nullptr; p = std::strtok(nullptr, ","))
         sizes.push_back(std::strtoull(p, nullptr, 10));
+    } else if (std::strcmp(argv[i], "--engine-limit") == 0 && i + 1 < argc) {
+      engineLimit = std::strtoull(argv[++i], nullptr, 10);
     } else if (std::strcmp(argv[i], "--dir") == 0 && i + 1 < argc) {
       scratch = argv[++i];
     } else {
-      std::fprintf(stderr, "usage: conversion_bench [--sizes N,N,...] [--dir SCRATCH]\n");
+      std::fprintf(stderr, "usage: conversion_bench [--sizes N,N,...] [--engine-limit N] [--dir SCRATCH]\n");
       return 2;
     }
   }
@@ -132,10 +165,13 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  // Wall-clock seconds, and CPU seconds (user + system), which a busy machine disturbs less.
-  std::printf("%10s %9s %9s %9s %9s %7s %9s %9s %7s %9s %10s\n", "images", "convert", "export", "cp", "floor",
+  // Each size is converted twice: into memory (the conversion's own work: reading, decoding,
+  // look-ups; floor: the export alone) and, up to --engine-limit images, into the image database
+  // (floor: export and copy). Wall-clock seconds, and CPU seconds (user + system), which a busy
+  // machine disturbs less.
+  std::printf("%-8s %9s %9s %9s %9s %8s %9s %9s %8s %9s %9s\n", "target", "images", "convert", "export", "cp",
               "ratio", "cpu conv", "cpu floor", "ratio", "us/image", "peak MiB");
-  std::vector<std::pair<size_t, Result>> results;
+  std::vector<std::pair<size_t, Result>> inMemory, inCatalog;
   for (const size_t images : sizes) {
     const std::string dir = scratch + "/veld-conversion-bench-" + std::to_string(images);
     fs::remove_all(dir);
@@ -149,43 +185,31 @@ int main(int argc, char** argv) {
     double exportSeconds = 0;
     for (const auto& table : veld::mkcatalog::OldCatalogSchema())
       exportSeconds += Shell("mdb-export '" + mdb + "' '" + table.name + "' > /dev/null");
-    double cpuFloor = ChildrenCpuSeconds() - cpuBefore;
+    const double cpuExport = ChildrenCpuSeconds() - cpuBefore;
 
-    const Result r = ConvertInChild(dir);
-    if (r.hr != 0) return 1;
+    const Result memory = ConvertInChild(dir, true);
+    if (memory.hr != 0) return 1;
+    PrintRow("memory", images, memory, exportSeconds, 0.0, cpuExport);
+    inMemory.emplace_back(images, memory);
+    fs::rename(dir + "/ImageCatalog.orig", mdb);
 
-    const std::string copy = dir + ".copy";
-    fs::remove_all(copy);
-    fs::create_directories(copy);
-    const double cpuBeforeCopy = ChildrenCpuSeconds();
-    const double cpSeconds = Shell("cp '" + dir + "'/*.dbf '" + dir + "'/*.cdx '" + dir + "'/*.fpt '" + copy + "'/");
-    cpuFloor += ChildrenCpuSeconds() - cpuBeforeCopy;
-    fs::remove_all(copy);
+    if (images <= engineLimit) {
+      const Result r = ConvertInChild(dir, false);
+      if (r.hr != 0) return 1;
+      const std::string copy = dir + ".copy";
+      fs::remove_all(copy);
+      fs::create_directories(copy);
+      const double cpuBeforeCopy = ChildrenCpuSeconds();
+      const double cpSeconds =
+          Shell("cp '" + dir + "'/*.dbf '" + dir + "'/*.cdx '" + dir + "'/*.fpt '" + copy + "'/");
+      const double cpuCopy = ChildrenCpuSeconds() - cpuBeforeCopy;
+      fs::remove_all(copy);
+      PrintRow("catalog", images, r, exportSeconds, cpSeconds, cpuExport + cpuCopy);
+      inCatalog.emplace_back(images, r);
+    }
     fs::remove_all(dir);
-
-    const double floor = exportSeconds + cpSeconds;
-    std::printf("%10zu %9.3f %9.3f %9.3f %9.3f %6.2fx %9.3f %9.3f %6.2fx %9.2f %10.1f\n", images,
-                r.stats.totalSeconds, exportSeconds, cpSeconds, floor, r.stats.totalSeconds / floor, r.cpuSeconds,
-                cpuFloor, r.cpuSeconds / cpuFloor, 1e6 * r.stats.totalSeconds / double(images),
-                double(r.peakKiB) / 1024.0);
-    std::fflush(stdout);
-    results.emplace_back(images, r);
   }
-
-  std::printf("\nseconds per pass\n%10s", "images");
-  for (int pass = 0; pass < ConversionStats::kPassCount; ++pass) std::printf(" %15s", ConversionStats::PassName(pass));
-  std::printf("\n");
-  for (const auto& [images, r] : results) {
-    std::printf("%10zu", images);
-    for (int pass = 0; pass < ConversionStats::kPassCount; ++pass) std::printf(" %15.3f", r.stats.seconds[pass]);
-    std::printf("\n");
-  }
-  if (results.size() > 1) {
-    const auto& [n0, r0] = results.front();
-    std::printf("\nscaling against %zu images (1.00 = linear):", n0);
-    for (const auto& [n, r] : results)
-      std::printf(" %zu: %.2f", n, (r.stats.totalSeconds / double(n)) / (r0.stats.totalSeconds / double(n0)));
-    std::printf("\n");
-  }
+  PrintPasses("into memory", inMemory);
+  PrintPasses("into the image database", inCatalog);
   return 0;
 }

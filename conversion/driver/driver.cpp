@@ -57,9 +57,7 @@ const char* ConversionStats::PassName(int pass) {
   return pass >= 0 && pass < kPassCount ? kNames[pass] : "start";
 }
 
-ConvertJ2CB::ConvertJ2CB()
-    : sourceFactory_(source::MakeJetDatabase), targetFactory_(MakeImageDatabaseTarget),
-      lookups_(MakeLinearTitleLookups()) {}
+ConvertJ2CB::ConvertJ2CB() : targetFactory_(MakeImageDatabaseTarget), lookups_(MakeLinearTitleLookups()) {}
 
 ConvertJ2CB::~ConvertJ2CB() = default;
 
@@ -164,7 +162,7 @@ void ConvertJ2CB::RunConversion() {
   for (const char* c = Staging::kFolderName; *c != '\0'; ++c) target += char16_t(*c);
   imageDatabase_ = targetFactory_(target);
 
-  sourceDatabase_ = sourceFactory_();
+  sourceDatabase_ = source::MakeJetDatabase();
   sourceDatabase_->Open(platform::nativePath(catalogPath_), kSourceConnect);
   SourceTable images = OpenSourceTable(*sourceDatabase_, "imageTable");
   SourceTable paths = OpenSourceTable(*sourceDatabase_, "pathnameTable");

@@ -51,20 +51,18 @@ struct ConversionStats {
 
 class ConvertJ2CB {
  public:
-  using SourceFactory = std::function<std::unique_ptr<source::SourceDatabase>()>;
-  // Opens or creates the new catalog in a directory (given as the image database takes it).
-  using TargetFactory = std::function<std::unique_ptr<TargetCatalog>(const std::u16string& directory)>;
-
   ConvertJ2CB();
   ~ConvertJ2CB();
   ConvertJ2CB(const ConvertJ2CB&) = delete;
   ConvertJ2CB& operator=(const ConvertJ2CB&) = delete;
 
   // Stores the directory and writes 1 to *needed when it holds "ImageCatalog.mdb", else 0.
-  // Touches no file. Always S_OK.
+  // Touches no file. S_OK (E_POINTER for a null `needed`).
   HRESULT ConversionNeeded(const char16_t* dbDir, char* needed);
   // Converts the catalog found by the last ConversionNeeded; S_OK when done or when nothing was to
-  // be done; otherwise a failure code (see LastError) and the directory as it was before.
+  // be done. Otherwise the directory is as it was before and LastError says what and where; the
+  // result is the image database's code (an engine result; 20 for a duplicate image or album
+  // title), E_FAIL for a failure of the old catalog, E_OUTOFMEMORY, or -1 for anything else.
   HRESULT Convert();
   // No reference is taken; null stops the reports.
   HRESULT SetCallBack(ICallback* callback);
@@ -73,9 +71,10 @@ class ConvertJ2CB {
   const std::string& LastError() const { return lastError_; }
   const ConversionStats& Stats() const { return stats_; }
 
-  // Seams for tests and tools: where the source and the new catalog come from, the tick source of
-  // the progress throttle, and the title look-ups of the album-image and keyword passes.
-  void SetSourceFactory(SourceFactory factory) { sourceFactory_ = std::move(factory); }
+  // Seams for tests and benchmarks: where the new catalog is written (by default the image
+  // database, opened or created in the directory it is given), the tick source of the progress
+  // throttle, and the title look-ups of the album-image and keyword passes.
+  using TargetFactory = std::function<std::unique_ptr<TargetCatalog>(const std::u16string& directory)>;
   void SetTargetFactory(TargetFactory factory) { targetFactory_ = std::move(factory); }
   void SetTickSource(Progress::TickSource ticks) { progress_.SetTickSource(std::move(ticks)); }
   void SetTitleLookups(std::unique_ptr<TitleLookups> lookups) { lookups_ = std::move(lookups); }
@@ -147,7 +146,6 @@ class ConvertJ2CB {
   Position position_;
   std::string lastError_;
   ConversionStats stats_;
-  SourceFactory sourceFactory_;
   TargetFactory targetFactory_;
   std::unique_ptr<TitleLookups> lookups_;
 };
