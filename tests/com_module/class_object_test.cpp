@@ -3,6 +3,10 @@
 // DllCanUnloadNow, and reference counts that balance over many objects (run under ASan for leaks).
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include "server.h"
 
 namespace veld::conversion::com::test {
@@ -18,6 +22,30 @@ TEST(ClassObject, OneCachedObjectForTheClass) {
   ASSERT_EQ(server().getClassObject(CLSID_ConvertJ2CB, IID_IUnknown, unknown.outVoid()), S_OK);
   EXPECT_EQ(first.get(), second.get());
   EXPECT_EQ(static_cast<IUnknown*>(first.get()), unknown.get());
+}
+
+TEST(ClassObject, ConcurrentFirstRequestsMakeOneObjectThatUnloadingReleases) {
+  // A module of its own, so that these are the first requests it sees; ASan finds the class
+  // object leaked if unloading does not release it.
+  ModuleCopy module;
+  auto getClassObject = module.Export<DllGetClassObjectFn>("DllGetClassObject");
+  auto canUnloadNow = module.Export<DllCanUnloadNowFn>("DllCanUnloadNow");
+  ASSERT_NE(getClassObject, nullptr);
+  constexpr int kThreads = 8;
+  std::vector<void*> seen(kThreads, nullptr);
+  std::atomic<int> waiting{kThreads};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (--waiting; waiting > 0;) std::this_thread::yield();
+      EXPECT_EQ(getClassObject(CLSID_ConvertJ2CB, IID_IClassFactory, &seen[t]), S_OK);
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (void* object : seen) EXPECT_EQ(object, seen[0]);
+  EXPECT_EQ(canUnloadNow(), S_FALSE);
+  for (void* object : seen) static_cast<IClassFactory*>(object)->Release();
+  EXPECT_EQ(canUnloadNow(), S_OK);
 }
 
 TEST(ClassObject, RefusedRequestsClearTheResult) {

@@ -1,7 +1,6 @@
 // Registration of the module: the registry after DllRegisterServer (script 102 with the module's
 // path, the type library; fixtures/registered.txt), after DllUnregisterServer, with a corrupt or unwritable
 // registry file; the type library's content; the scripts and string table among the module's resources.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -43,7 +42,7 @@ std::string RegistryAfterRegistration(const std::string& module) {
       Replace(Replace(golden, "%MODULE%", module), "%FOLDER%", module.substr(0, module.rfind('/'))));
 }
 
-TEST(Registration, RegistryHoldsScript102AndTheTypeLibrary) {
+TEST(ServerRegistration, RegistryHoldsScript102AndTheTypeLibrary) {
   TempRegistry temp;
   ASSERT_EQ(server().registerServer(), S_OK);
   EXPECT_EQ(Normal(readFile(temp.file())), RegistryAfterRegistration(server().path));
@@ -61,7 +60,7 @@ TEST(Registration, RegistryHoldsScript102AndTheTypeLibrary) {
   EXPECT_EQ(veld::com::createInstance(CLSID_ConvertJ2CB, nullptr, IID_IConvertJ2CB, object.outVoid()), S_OK);
 }
 
-TEST(Registration, UnregisterLeavesOnlyTheClsidKeyAndOthersKeys) {
+TEST(ServerRegistration, UnregisterLeavesOnlyTheClsidKeyAndOthersKeys) {
   TempRegistry temp;
   Registry registry = temp.open();
   ASSERT_EQ(registry.setValue("CLSID\\{00000000-0000-0000-0000-00000000000A}", "", "another class"), S_OK);
@@ -88,29 +87,25 @@ TEST(Registration, UnregisterLeavesOnlyTheClsidKeyAndOthersKeys) {
   EXPECT_EQ(server().unregisterServer(), S_OK) << "unregistering what is not registered";
 }
 
-TEST(Registration, ModuleOpenedByARelativeNameRegistersItsFullPath) {
+TEST(ServerRegistration, ModuleOpenedByARelativeNameRegistersItsFullPath) {
   TempRegistry temp;
-  veld::platform::test::TempDir copy;
-  const std::filesystem::path module = std::filesystem::path(copy.path()) / "libVELD_J2CB.so";
-  std::filesystem::copy_file(server().path, module);
-  const std::filesystem::path before = std::filesystem::current_path();
-  std::filesystem::current_path(copy.path());
-  void* handle = ::dlopen("./libVELD_J2CB.so", RTLD_NOW | RTLD_LOCAL);
-  std::filesystem::current_path(before);
-  ASSERT_NE(handle, nullptr) << ::dlerror();
-  auto registerServer = reinterpret_cast<DllRegisterServerFn>(::dlsym(handle, "DllRegisterServer"));
-  ASSERT_NE(registerServer, nullptr);
-  EXPECT_EQ(registerServer(), S_OK);
-  ::dlclose(handle);
+  std::string module;
+  {
+    ModuleCopy copy;
+    module = copy.path();
+    auto registerServer = copy.Export<DllRegisterServerFn>("DllRegisterServer");
+    ASSERT_NE(registerServer, nullptr);
+    EXPECT_EQ(registerServer(), S_OK);
+  }
   std::string registered;
   Registry registry = temp.open();
   ASSERT_EQ(
       registry.getValue("CLSID\\{84523918-F531-450B-BAEF-1FC7C55A3C82}\\InprocServer32", "", &registered),
       S_OK);
-  EXPECT_EQ(registered, std::filesystem::canonical(module).string());
+  EXPECT_EQ(registered, module);
 }
 
-TEST(Registration, CorruptOrUnwritableRegistryFailsAndIsLeftAlone) {
+TEST(ServerRegistration, CorruptOrUnwritableRegistryFailsAndIsLeftAlone) {
   TempRegistry temp;
   const std::string corrupt = "VELD-REGISTRY 1\n[HKEY_CLASSES_ROOT\\CLSID\n@=\"half";
   writeFile(temp.file(), corrupt);
@@ -130,7 +125,7 @@ TEST(Registration, CorruptOrUnwritableRegistryFailsAndIsLeftAlone) {
   }
 }
 
-TEST(TypeLibrary, InterfacesMembersAndClass) {
+TEST(ServerTypeLibrary, InterfacesMembersAndClass) {
   ASSERT_NE(server().typeLibResource(1), nullptr);
   EXPECT_EQ(server().typeLibResource(0), nullptr);
   EXPECT_EQ(server().typeLibResource(2), nullptr);
@@ -207,7 +202,7 @@ TEST(TypeLibrary, InterfacesMembersAndClass) {
   EXPECT_TRUE(help.view() == u"method UpdateProgress");
 }
 
-TEST(Resources, ScriptsAndStringTable) {
+TEST(ServerResources, ScriptsAndStringTable) {
   const std::string folder = std::string(VELD_SOURCE_DIR) + "/conversion/com_module/";
   struct Case {
     const char* type;

@@ -4,6 +4,8 @@
 
 #include <dlfcn.h>
 
+#include <filesystem>
+
 #include "tools/veld-mkcatalog/jet_writer.h"
 #include "tools/veld-mkcatalog/random_catalog.h"
 
@@ -40,6 +42,27 @@ Server Load() {
 const Server& server() {
   static const Server loaded = Load();
   return loaded;
+}
+
+ModuleCopy::ModuleCopy() {
+  const std::filesystem::path file = std::filesystem::path(dir_.path()) / "libVELD_J2CB.so";
+  std::filesystem::copy_file(server().path, file);
+  path_ = std::filesystem::canonical(file).string();
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(dir_.path());
+  handle_ = ::dlopen("./libVELD_J2CB.so", RTLD_NOW | RTLD_LOCAL);
+  std::filesystem::current_path(before);
+  EXPECT_NE(handle_, nullptr) << ::dlerror();
+}
+
+ModuleCopy::~ModuleCopy() {
+  if (handle_ != nullptr) ::dlclose(handle_);
+}
+
+void* ModuleCopy::Symbol(const char* name) const {
+  void* symbol = handle_ != nullptr ? ::dlsym(handle_, name) : nullptr;
+  EXPECT_NE(symbol, nullptr) << name;
+  return symbol;
 }
 
 Registered::Registered() { EXPECT_EQ(server().registerServer(), S_OK); }

@@ -30,6 +30,28 @@ struct Server {
 };
 const Server& server();
 
+// A copy of the module in a scratch folder, loaded on its own (opened by the relative name
+// "./libVELD_J2CB.so" from that folder) and unloaded when the object goes.
+class ModuleCopy {
+ public:
+  ModuleCopy();
+  ~ModuleCopy();
+  ModuleCopy(const ModuleCopy&) = delete;
+  ModuleCopy& operator=(const ModuleCopy&) = delete;
+  // The file's full path.
+  const std::string& path() const { return path_; }
+  template <typename Fn>
+  Fn Export(const char* name) const {
+    return reinterpret_cast<Fn>(Symbol(name));
+  }
+
+ private:
+  void* Symbol(const char* name) const;
+  veld::platform::test::TempDir dir_;
+  std::string path_;
+  void* handle_ = nullptr;
+};
+
 // A scratch registry (VELD_REGISTRY names it while the object lives) with the module registered.
 struct Registered {
   Registered();
