@@ -208,11 +208,6 @@ void ConvertJ2CB::Fail(int32_t code, const std::string& what) {
   lastError_ = what + " (code " + std::to_string(code) + ", " + Where() + ")";
 }
 
-void ConvertJ2CB::At(int32_t sourceID, const std::u16string& text) {
-  position_.sourceID = sourceID;
-  position_.text = text;
-}
-
 std::string ConvertJ2CB::Where() const {
   std::string where = std::string("during ") + ConversionStats::PassName(position_.pass);
   if (position_.sourceID != 0) where += ", source row ID " + std::to_string(position_.sourceID);

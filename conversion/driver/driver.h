@@ -93,7 +93,6 @@ class ConvertJ2CB {
   HRESULT FinishInterrupted();
   // The catalog directory in narrow text, ending in a separator.
   std::string NarrowDirectory() const;
-  void At(int32_t sourceID, const std::u16string& text);
   void Fail(int32_t code, const std::string& what);
   std::string Where() const;
 
