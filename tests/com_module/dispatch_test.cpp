@@ -89,6 +89,28 @@ TEST(ConvertDispatch, TypeInformationNamesAndHelp) {
             DISP_E_MEMBERNOTFOUND);
 }
 
+TEST(ConvertDispatch, TypeInformationNeedsTheRegisteredLibrary) {
+  // A module of its own, whose type information is not cached yet.
+  TempRegistry temp;
+  ModuleCopy module;
+  ComPtr<IClassFactory> factory;
+  ComPtr<IConvertJ2CB> object;
+  ASSERT_EQ(module.Export<DllGetClassObjectFn>("DllGetClassObject")(CLSID_ConvertJ2CB, IID_IClassFactory,
+                                                                    factory.outVoid()),
+            S_OK);
+  ASSERT_EQ(factory->CreateInstance(nullptr, IID_IConvertJ2CB, object.outVoid()), S_OK);
+  LPOLESTR names[] = {const_cast<LPOLESTR>(u"Convert")};
+  DISPID id = 0;
+  EXPECT_EQ(object->GetIDsOfNames(GUID_NULL, names, 1, 0, &id), TYPE_E_LIBNOTREGISTERED);
+  veld::com::test::writeFile(temp.file(), "not a registry");
+  EXPECT_EQ(object->GetIDsOfNames(GUID_NULL, names, 1, 0, &id), REGDB_E_READREGDB);
+
+  veld::com::test::writeFile(temp.file(), "");
+  ASSERT_EQ(module.Export<DllRegisterServerFn>("DllRegisterServer")(), S_OK);
+  EXPECT_EQ(object->GetIDsOfNames(GUID_NULL, names, 1, 0, &id), S_OK);
+  EXPECT_EQ(id, DISPID_Convert);
+}
+
 TEST(ConvertDispatch, ConversionDrivenByName) {
   Registered registered;
   Conversion c(300);
