@@ -12,7 +12,7 @@ run() {
   (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 900)
 }
 echo "== normal build =="
-run "$root/build/release" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+run "$root/build/release" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELD_BENCH=OFF
 echo "== ASan+UBSan build =="
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run "$root/build/asan" -DCMAKE_BUILD_TYPE=Debug -DVELD_SANITIZE=ON
