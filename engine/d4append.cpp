@@ -80,12 +80,16 @@ int d4append(DATA4* data) {
 
   const long count = dfile4recCountRefresh(dfile);
   const long newRecNo = count + 1;
-  // A count that claims more records than the file holds would put the record past a gap.
-  const uint64_t fileLen = file4len(&dfile->file);
-  if ((fileLen >> 32) == 0xFFFFFFFFULL || fileLen < d4recordPosition(data, newRecNo)) {
-    release();
-    if (c4->errorCode < 0) return c4->errorCode;
-    return error4describe(c4, E4_APPEND, L4_D4APPEND, data->alias, nullptr, nullptr);
+  // A count that claims more records than the file holds would put the record past a gap. The
+  // length is asked only when the end this handle's file last reached is not the record's place.
+  const uint64_t position = d4recordPosition(data, newRecNo);
+  if (dfile->knownEnd != position) {
+    const uint64_t fileLen = file4len(&dfile->file);
+    if ((fileLen >> 32) == 0xFFFFFFFFULL || fileLen < position) {
+      release();
+      if (c4->errorCode < 0) return c4->errorCode;
+      return error4describe(c4, E4_APPEND, L4_D4APPEND, data->alias, nullptr, nullptr);
+    }
   }
   rc = d4appendKeys(data, newRecNo);
   if (rc != 0) {
@@ -97,8 +101,9 @@ int d4append(DATA4* data) {
     const bool fox2x = !dfile4isVfp(dfile);
     if (fox2x) data->record[dfile->recLen] = static_cast<char>(kDbfEof);
     ++dfile->writeGeneration;
-    rc = file4write(&dfile->file, d4recordPosition(data, newRecNo), data->record, dfile->recLen + (fox2x ? 1 : 0));
+    rc = file4write(&dfile->file, position, data->record, dfile->recLen + (fox2x ? 1 : 0));
     data->record[dfile->recLen] = 0;
+    dfile->knownEnd = rc == 0 ? position + dfile->recLen : 0;
     bool headerFailed = false;
     if (rc == 0) {
       dfile->recCount = static_cast<unsigned long>(newRecNo);
@@ -115,7 +120,10 @@ int d4append(DATA4* data) {
         if (data->autoIncField) dfile->autoIncrement -= 1.0;
       }
     }
-    if (rc != 0) undoRecordWrite(data, count, headerFailed);
+    if (rc != 0) {
+      dfile->knownEnd = 0;
+      undoRecordWrite(data, count, headerFailed);
+    }
   }
   if (rc != 0) {
     const int saved = c4->errorCode;

@@ -39,6 +39,7 @@ int copyKept(DATA4* data) {
   CODE4* c4 = data->c4;
   dfile->fileChanged = 1;
   ++dfile->writeGeneration;
+  dfile->knownEnd = 0;
   PackBuffers buffers;
   buffers.allocate(c4->memSizeBuffer, dfile->recLen);
   const unsigned long count = dfile->recCount;

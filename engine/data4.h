@@ -108,6 +108,7 @@ struct DATA4FILE {
   int accessMode;         // share mode of the first open
   int isTemp;             // remove the files on the last close
   unsigned long writeGeneration;  // rises with every write to the records (read buffers compare it)
+  uint64_t knownEnd;      // the file reaches at least this far (0: ask its length)
   DATA4* appendLockHolder;  // handle holding the append lock, or null
   DATA4* fileLockHolder;    // handle holding the whole-file lock, or null
   int userCount;          // DATA4 handles open on this file

@@ -48,6 +48,7 @@ int dfile4trimToHeader(DATA4FILE* dfile) {
   // A header still waiting in memory must not reach the disk with the count of the cut records.
   dfile->recCount = dfile->recCountOnDisk;
   ++dfile->writeGeneration;
+  dfile->knownEnd = 0;
   unsigned char count[4];
   x4put32le(count, static_cast<uint32_t>(dfile->recCount));
   x4put32le(dfile->header + 4, static_cast<uint32_t>(dfile->recCount));

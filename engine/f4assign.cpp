@@ -165,10 +165,13 @@ int f4assignInt(FIELD4* field, int value) {
 int f4assignLong(FIELD4* field, long value) {
   if (int rc = entry(field, L4_F4ASSIGNLONG)) return rc;
   switch (field->type) {
-    case 'I': case 'P': case 'Q': case 'R': {
-      // Through the integer path, so that I and P keep their 32-bit encoding.
-      return f4assignInt(field, static_cast<int>(value));
+    case 'I': case 'P': {
+      char* p = target(field);
+      if (!p) return failed(field);
+      x4put32le(p, static_cast<uint32_t>(value));
+      return 0;
     }
+    case 'Q': case 'R': return f4assignInt(field, static_cast<int>(value));
     case 'B': return f4assignDouble(field, static_cast<double>(value));
     case 'D': {
       char* p = target(field);

@@ -81,6 +81,7 @@ struct Timing {
   double write;
   double read;
   long records;
+  double flush = 0;  // part of write spent closing (writing out and syncing)
 };
 
 Timing engineRun(const std::string& path, long n) {
@@ -126,7 +127,9 @@ Timing engineRun(const std::string& path, long n) {
     }
     if (d4append(d) != 0) die("d4append failed");
   }
+  const auto closing = std::chrono::steady_clock::now();
   if (d4close(d) != 0) die("close after appends failed");
+  t.flush = seconds(closing);
   t.write = seconds(start);
 
   start = std::chrono::steady_clock::now();
@@ -267,6 +270,7 @@ int main(int argc, char** argv) {
   std::printf("%-8s %14.0f %14.0f\n", "engine", perSecond(n, engine.write), perSecond(n, engine.read));
   std::printf("%-8s %14.0f %14.0f\n", "raw", perSecond(n, raw.write), perSecond(n, raw.read));
   std::printf("%-8s %14.0f %14.0f\n", "sqlite", perSecond(n, sql.write), perSecond(n, sql.read));
+  std::printf("engine append time spent in the closing flush: %.0f%%\n", 100.0 * engine.flush / engine.write);
   std::printf("engine/sqlite speed: append %.2fx, read %.2fx (goal: at least 3x)\n", sql.write / engine.write,
               sql.read / engine.read);
   std::printf("engine/raw time:     append %.2fx, read %.2fx (goal: within 3x)\n", engine.write / raw.write,
