@@ -140,6 +140,7 @@ void cdx4nodeInsert(NODE4* n, const CDX4GEOM* g, int pos, const uint8_t* key, ui
   cdx4setEntry(n, g, pos, key, rec, child);
   n->nKeys++;
   n->changed = 1;
+  n->kidsGen = 0;
 }
 
 void cdx4nodeRemove(NODE4* n, const CDX4GEOM* g, int pos) {
@@ -156,6 +157,7 @@ void cdx4nodeRemove(NODE4* n, const CDX4GEOM* g, int pos) {
   std::memmove(n->ent + pos * stride, n->ent + (pos + 1) * stride, (n->nKeys - pos - 1) * stride);
   n->nKeys--;
   n->changed = 1;
+  n->kidsGen = 0;
 }
 
 void cdx4nodeMoveTail(NODE4* src, NODE4* dst, const CDX4GEOM* g, int first) {
@@ -165,6 +167,7 @@ void cdx4nodeMoveTail(NODE4* src, NODE4* dst, const CDX4GEOM* g, int first) {
   dst->nKeys = moved;
   src->nKeys = first;
   src->changed = dst->changed = 1;
+  src->kidsGen = dst->kidsGen = 0;
   if (cdx4isLeaf(src)) {
     dst->pack = src->pack;
     cdx4leafRecount(src, g);
@@ -179,7 +182,7 @@ int cdx4nodeLowerBound(const NODE4* n, const CDX4GEOM* g, const uint8_t* key, un
   while (lo < hi) {
     const int mid = (lo + hi) / 2;
     const uint8_t* e = cdx4key(n, g, mid);
-    int c = std::memcmp(e, key, len);
+    int c = cdx4bytesCompare(e, key, len);
     if (c == 0 && withRec) {
       const uint32_t r = cdx4rec(n, g, mid);
       c = r < rec ? -1 : r > rec ? 1 : 0;
@@ -200,6 +203,7 @@ int cdx4nodeDecode(NODE4* n, const CDX4GEOM* g, const uint8_t* image) {
   n->changed = 0;
   n->stored = 0;
   n->canonical = 0;
+  n->kidsGen = 0;
   n->pack = CDX4PACK{};
   if (n->attr > 3) return E4_INDEX;
   const unsigned kl = g->keyLen;

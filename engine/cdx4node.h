@@ -74,6 +74,10 @@ struct NODE4 {
   int changed;      // must be written back
   int capacity;     // entries the buffer can hold
   uint8_t* ent;     // capacity * (keyLen + 8) bytes
+  // Branches: the cached nodes of the children by entry, kept by the node cache and valid while
+  // kidsGen equals the cache's generation; moving entries invalidates them (kidsGen 0).
+  NODE4** kids;
+  uint32_t kidsGen;
 };
 
 inline bool cdx4isLeaf(const NODE4* n) { return (n->attr & kCdx4AttrLeaf) != 0; }
@@ -110,9 +114,30 @@ void cdx4nodeEncode(const NODE4* n, const CDX4GEOM* g, uint8_t* image);
 // Makes n an empty leaf with the given packing (attributes kept or set by the caller).
 void cdx4leafInit(NODE4* n, const CDX4PACK& pack);
 
+// Compares len bytes as unsigned bytes (memcmp's order), eight at a time.
+inline int cdx4bytesCompare(const uint8_t* a, const uint8_t* b, unsigned len) {
+  while (len >= 8) {
+    uint64_t x, y;
+    std::memcpy(&x, a, 8);
+    std::memcpy(&y, b, 8);
+    if (x != y) return __builtin_bswap64(x) < __builtin_bswap64(y) ? -1 : 1;
+    a += 8, b += 8, len -= 8;
+  }
+  if (len >= 4) {
+    uint32_t x, y;
+    std::memcpy(&x, a, 4);
+    std::memcpy(&y, b, 4);
+    if (x != y) return __builtin_bswap32(x) < __builtin_bswap32(y) ? -1 : 1;
+    a += 4, b += 4, len -= 4;
+  }
+  for (; len; --len, ++a, ++b)
+    if (*a != *b) return *a < *b ? -1 : 1;
+  return 0;
+}
+
 // Compares two keys as unsigned bytes, then record numbers.
 inline int cdx4compare(const CDX4GEOM* g, const uint8_t* a, uint32_t ra, const uint8_t* b, uint32_t rb) {
-  const int c = std::memcmp(a, b, g->keyLen);
+  const int c = cdx4bytesCompare(a, b, g->keyLen);
   if (c) return c;
   return ra < rb ? -1 : ra > rb ? 1 : 0;
 }

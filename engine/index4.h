@@ -59,6 +59,10 @@ struct TAG4 {
   uint8_t* curKey;        // keyLen bytes
   uint32_t curRec;
   int added;              // the append in progress added a key here (undone on a refusal)
+  // The nodes of the last descent, by level, valid while hintGen equals the cache's generation
+  // (which changes whenever a cached node is released): a descent takes them without a look-up.
+  NODE4* hint[kTag4MaxDepth];
+  uint32_t hintGen;
 };
 
 struct INDEX4 {
@@ -138,6 +142,10 @@ void t4cursorRelease(TAG4* tag);
 
 // Node access for the tree code, the builder and the checker (engine/index4cache.cpp).
 int i4nodeGet(INDEX4* index, TAG4* tag, uint32_t stored, NODE4** out);  // stored offset (÷ multiplier)
+// i4nodeGet for level depth of a descent, taking the tag's hint for that level when it still holds.
+int i4nodeAt(INDEX4* index, TAG4* tag, int depth, uint32_t stored, NODE4** out);
+// The child of entry i of a branch, through the branch's cached child pointers when they hold.
+int i4nodeChild(INDEX4* index, TAG4* tag, NODE4* branch, int i, NODE4** out);
 int i4nodeNew(INDEX4* index, TAG4* tag, NODE4** out);                    // free list or end of file
 int i4nodeFree(INDEX4* index, TAG4* tag, NODE4* node);                   // onto the free list
 void i4nodePin(INDEX4* index, NODE4* node);

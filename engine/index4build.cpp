@@ -17,6 +17,7 @@ struct I4BUILD {
   int nodes[kTag4MaxDepth];     // nodes started on each level
   int levels;
   uint8_t* carry;               // per level: the last key of a completed node on its way up
+  I4WRITER out;                 // completed nodes, combined into larger writes
 };
 
 namespace {
@@ -50,11 +51,10 @@ void startNode(I4BUILD* b, int lv, uint32_t left) {
 
 int writeNode(I4BUILD* b, NODE4* n) {
   INDEX4* i4 = b->i4;
-  cdx4nodeEncode(n, &b->tag->geom, i4->nodeImage);
-  const uint64_t pos = static_cast<uint64_t>(n->offset) * i4->multiplier;
-  const int rc = file4write(&i4->file, pos, i4->nodeImage, i4->nodeSize);
+  uint8_t* image = nullptr;
+  const int rc = i4writerSlot(&b->out, static_cast<uint64_t>(n->offset) * i4->multiplier, &image);
   if (rc < 0) return rc;
-  if (pos + i4->nodeSize > i4->fileLen) i4->fileLen = pos + i4->nodeSize;
+  cdx4nodeEncode(n, &b->tag->geom, image);
   return 0;
 }
 
@@ -109,6 +109,7 @@ int i4buildStart(INDEX4* i4, TAG4* tag, unsigned long packCount, I4BUILD** out) 
     return error4(i4->c4, E4_MEMORY, L4_I4REINDEX);
   }
   b->pack = cdx4packBuild(tag->geom.keyLen, packCount);
+  i4writerInit(&b->out, i4, 64);
   *out = b;
   return 0;
 }
@@ -131,6 +132,7 @@ int i4buildFinish(I4BUILD* b, uint32_t* root) {
     if (top) {
       n->attr = static_cast<uint16_t>(n->attr | kCdx4AttrRoot);
       if ((rc = writeNode(b, n)) < 0) return rc;
+      if ((rc = i4writerFlush(&b->out)) < 0) return rc;
       *root = n->offset;
       return 0;
     }
@@ -145,5 +147,6 @@ void i4buildFree(I4BUILD* b) {
   if (!b) return;
   for (int lv = 0; lv < kTag4MaxDepth; ++lv) std::free(b->level[lv]);
   std::free(b->carry);
+  i4writerFree(&b->out);
   std::free(b);
 }

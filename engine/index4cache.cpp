@@ -2,9 +2,11 @@
 // offset, written back when changed, trimmed to a byte budget between operations (never during one,
 // so node pointers stay valid for a whole key insertion or removal), and node allocation from the
 // free list or the end of the file.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "engine/error4loc.h"
 #include "engine/index4.h"
@@ -12,7 +14,7 @@
 
 namespace {
 
-std::size_t gCacheLimit = std::size_t{16} << 20;
+std::size_t gCacheLimit = std::size_t{64} << 20;
 
 // One cached node; the NODE4 is the first member so that a NODE4* leads back to its entry.
 struct I4CENTRY {
@@ -20,19 +22,67 @@ struct I4CENTRY {
   const CDX4GEOM* geom;  // geometry the node was decoded with
   int pins;
   std::size_t bytes;
-  I4CENTRY* prev;  // LRU list, most recent first
-  I4CENTRY* next;
+  uint64_t used;  // access stamp: the smallest are released first
 };
 
 I4CENTRY* entryOf(NODE4* n) { return reinterpret_cast<I4CENTRY*>(n); }
 
+struct I4SLOT {
+  uint32_t key;  // stored node offset; 0 marks an empty slot (offset 0 is the header)
+  I4CENTRY* entry;
+};
+
 }  // namespace
 
+// Open addressing with linear probing over the node offsets; at most half full.
 struct I4CACHE {
-  std::unordered_map<uint32_t, I4CENTRY*> map;
-  I4CENTRY* head = nullptr;
-  I4CENTRY* tail = nullptr;
+  uint32_t gen = 1;  // bumped whenever an entry is released
+  std::vector<I4SLOT> slots = std::vector<I4SLOT>(1024);
+  std::size_t count = 0;
+  uint64_t clock = 0;
   std::size_t bytes = 0;
+
+  std::size_t home(uint32_t key) const {
+    return static_cast<std::size_t>((static_cast<uint64_t>(key) * 0x9E3779B97F4A7C15ULL) >> 32) & (slots.size() - 1);
+  }
+  I4CENTRY* find(uint32_t key) const {
+    for (std::size_t i = home(key);; i = (i + 1) & (slots.size() - 1)) {
+      if (slots[i].key == key) return slots[i].entry;
+      if (slots[i].key == 0) return nullptr;
+    }
+  }
+  void put(uint32_t key, I4CENTRY* e) {
+    if ((count + 1) * 2 > slots.size()) {
+      std::vector<I4SLOT> old(slots.size() * 2);
+      old.swap(slots);
+      count = 0;
+      for (const I4SLOT& s : old)
+        if (s.key) put(s.key, s.entry);
+    }
+    std::size_t i = home(key);
+    while (slots[i].key != 0) i = (i + 1) & (slots.size() - 1);
+    slots[i] = I4SLOT{key, e};
+    ++count;
+  }
+  // Removes key, shifting the entries after it back so that no probe sequence is broken.
+  void erase(uint32_t key) {
+    const std::size_t mask = slots.size() - 1;
+    std::size_t i = home(key);
+    while (slots[i].key != key) {
+      if (slots[i].key == 0) return;
+      i = (i + 1) & mask;
+    }
+    for (std::size_t j = (i + 1) & mask; slots[j].key != 0; j = (j + 1) & mask) {
+      const std::size_t h = home(slots[j].key);
+      // Move j into the hole at i when its home does not lie cyclically in (i, j].
+      if ((j > i && (h <= i || h > j)) || (j < i && h <= i && h > j)) {
+        slots[i] = slots[j];
+        i = j;
+      }
+    }
+    slots[i] = I4SLOT{0, nullptr};
+    --count;
+  }
 };
 
 void i4cacheLimitSet(std::size_t bytes) { gCacheLimit = bytes; }
@@ -40,27 +90,12 @@ std::size_t i4cacheLimit() { return gCacheLimit; }
 
 namespace {
 
-void lruUnlink(I4CACHE* c, I4CENTRY* e) {
-  if (e->prev) e->prev->next = e->next;
-  else c->head = e->next;
-  if (e->next) e->next->prev = e->prev;
-  else c->tail = e->prev;
-  e->prev = e->next = nullptr;
-}
-
-void lruFront(I4CACHE* c, I4CENTRY* e) {
-  e->prev = nullptr;
-  e->next = c->head;
-  if (c->head) c->head->prev = e;
-  c->head = e;
-  if (!c->tail) c->tail = e;
-}
-
 I4CENTRY* entryNew(const CDX4GEOM* g) {
   const std::size_t entries = cdx4nodeEntries(g);
   const std::size_t bytes = sizeof(I4CENTRY) + entries * cdx4stride(g);
-  auto* e = static_cast<I4CENTRY*>(std::calloc(1, bytes));
+  auto* e = static_cast<I4CENTRY*>(std::malloc(bytes));
   if (!e) return nullptr;
+  std::memset(static_cast<void*>(e), 0, sizeof *e);
   e->geom = g;
   e->bytes = bytes;
   e->node.capacity = static_cast<int>(entries);
@@ -68,11 +103,27 @@ I4CENTRY* entryNew(const CDX4GEOM* g) {
   return e;
 }
 
+void entryAdd(I4CACHE* c, I4CENTRY* e) {
+  c->put(e->node.offset, e);
+  c->bytes += e->bytes;
+  e->used = ++c->clock;
+}
+
 void entryForget(I4CACHE* c, I4CENTRY* e) {
-  lruUnlink(c, e);
-  c->map.erase(e->node.offset);
+  c->gen++;
+  c->erase(e->node.offset);
   c->bytes -= e->bytes;
+  std::free(e->node.kids);
   std::free(e);
+}
+
+// Every cached entry (a snapshot, so that entries may be forgotten while walking it).
+std::vector<I4CENTRY*> entries(const I4CACHE* c) {
+  std::vector<I4CENTRY*> out;
+  out.reserve(c->count);
+  for (const I4SLOT& s : c->slots)
+    if (s.key) out.push_back(s.entry);
+  return out;
 }
 
 int entryWrite(INDEX4* i4, I4CENTRY* e) {
@@ -95,9 +146,8 @@ int i4cacheInit(INDEX4* i4) {
 
 void i4cacheFree(INDEX4* i4) {
   if (!i4->cache) return;
-  i4nodesDrop(i4);
   // Pinned nodes too: the index is going away.
-  while (i4->cache->head) entryForget(i4->cache, i4->cache->head);
+  for (I4CENTRY* e : entries(i4->cache)) entryForget(i4->cache, e);
   delete i4->cache;
   i4->cache = nullptr;
 }
@@ -113,17 +163,12 @@ uint64_t i4nodePos(const INDEX4* i4, uint32_t stored) {
 int i4nodeGet(INDEX4* i4, TAG4* tag, uint32_t stored, NODE4** out) {
   *out = nullptr;
   I4CACHE* c = i4->cache;
-  auto it = c->map.find(stored);
-  if (it != c->map.end()) {
-    I4CENTRY* e = it->second;
+  if (I4CENTRY* e = stored ? c->find(stored) : nullptr) {
     // A node reached from two trees of different key lengths is a corrupt file.
-    if (e->geom->keyLen != tag->geom.keyLen || e->geom->nodeSize != tag->geom.nodeSize ||
-        e->geom->pad != tag->geom.pad)
+    if (e->geom != &tag->geom && (e->geom->keyLen != tag->geom.keyLen || e->geom->nodeSize != tag->geom.nodeSize ||
+                                  e->geom->pad != tag->geom.pad))
       return i4corrupt(i4, L4_I4NODEREAD);
-    if (c->head != e) {
-      lruUnlink(c, e);
-      lruFront(c, e);
-    }
+    e->used = ++c->clock;
     *out = &e->node;
     return 0;
   }
@@ -139,11 +184,49 @@ int i4nodeGet(INDEX4* i4, TAG4* tag, uint32_t stored, NODE4** out) {
     return i4corrupt(i4, L4_I4NODEREAD);
   }
   e->node.offset = stored;
-  c->map.emplace(stored, e);
-  c->bytes += e->bytes;
-  lruFront(c, e);
+  entryAdd(c, e);
   *out = &e->node;
   return 0;
+}
+
+int i4nodeAt(INDEX4* i4, TAG4* tag, int depth, uint32_t stored, NODE4** out) {
+  const uint32_t gen = i4->cache->gen;
+  if (tag->hintGen == gen) {
+    NODE4* h = tag->hint[depth];
+    if (h && h->offset == stored) {
+      *out = h;
+      return 0;
+    }
+  } else {
+    for (NODE4*& h : tag->hint) h = nullptr;
+    tag->hintGen = gen;
+  }
+  const int rc = i4nodeGet(i4, tag, stored, out);
+  tag->hint[depth] = rc == 0 ? *out : nullptr;
+  return rc;
+}
+
+int i4nodeChild(INDEX4* i4, TAG4* tag, NODE4* branch, int i, NODE4** out) {
+  I4CACHE* c = i4->cache;
+  if (branch->kidsGen == c->gen) {
+    if (NODE4* kid = branch->kids[i]) {
+      *out = kid;
+      entryOf(kid)->used = ++c->clock;
+      return 0;
+    }
+  } else {
+    if (!branch->kids) {
+      branch->kids = static_cast<NODE4**>(std::malloc(sizeof(NODE4*) * branch->capacity));
+      if (!branch->kids) return i4nodeGet(i4, tag, cdx4child(branch, &tag->geom, i), out);
+    }
+    std::memset(branch->kids, 0, sizeof(NODE4*) * branch->nKeys);
+    branch->kidsGen = c->gen;
+  }
+  const int rc = i4nodeGet(i4, tag, cdx4child(branch, &tag->geom, i), out);
+  // The read may have released entries (and so changed the generation): keep the pointer only
+  // when the others still hold.
+  if (rc == 0 && branch->kidsGen == c->gen) branch->kids[i] = *out;
+  return rc;
 }
 
 int i4nodeNew(INDEX4* i4, TAG4* tag, NODE4** out) {
@@ -155,7 +238,7 @@ int i4nodeNew(INDEX4* i4, TAG4* tag, NODE4** out) {
     stored = dir.freeList;
     const uint64_t pos = i4nodePos(i4, stored);
     uint8_t link[4] = {};
-    if (pos == 0 || i4->cache->map.count(stored)) return i4corrupt(i4, L4_I4NODENEW);
+    if (pos == 0 || i4->cache->find(stored)) return i4corrupt(i4, L4_I4NODENEW);
     if (file4read(&i4->file, pos, link, 4) == 4) {
       dir.freeList = cdx4get32(link);
       if (dir.freeList != 0 && i4nodePos(i4, dir.freeList) == 0) dir.freeList = 0;
@@ -174,10 +257,7 @@ int i4nodeNew(INDEX4* i4, TAG4* tag, NODE4** out) {
   e->node.left = e->node.right = kCdx4NoNode;
   e->node.changed = 1;
   e->node.canonical = 1;
-  I4CACHE* c = i4->cache;
-  c->map.emplace(stored, e);
-  c->bytes += e->bytes;
-  lruFront(c, e);
+  entryAdd(i4->cache, e);
   *out = &e->node;
   return 0;
 }
@@ -213,34 +293,99 @@ void i4nodeUnpin(INDEX4* i4, NODE4* node) { (void)i4; entryOf(node)->pins--; }
 
 int i4nodesWrite(INDEX4* i4) {
   if (!i4->cache) return 0;
-  for (I4CENTRY* e = i4->cache->head; e; e = e->next) {
-    const int rc = entryWrite(i4, e);
-    if (rc < 0) return rc;
+  std::vector<I4CENTRY*> changed;
+  for (const I4SLOT& s : i4->cache->slots)
+    if (s.key && s.entry->node.changed) changed.push_back(s.entry);
+  if (changed.empty()) return 0;
+  std::sort(changed.begin(), changed.end(),
+            [](const I4CENTRY* a, const I4CENTRY* b) { return a->node.offset < b->node.offset; });
+  I4WRITER w;
+  int rc = i4writerInit(&w, i4, 64);
+  for (size_t k = 0; rc == 0 && k < changed.size(); ++k) {
+    uint8_t* image = nullptr;
+    rc = i4writerSlot(&w, static_cast<uint64_t>(changed[k]->node.offset) * i4->multiplier, &image);
+    if (rc == 0) cdx4nodeEncode(&changed[k]->node, changed[k]->geom, image);
+  }
+  if (rc == 0) rc = i4writerFlush(&w);
+  i4writerFree(&w);
+  if (rc < 0) return rc;
+  for (I4CENTRY* e : changed) e->node.changed = 0;
+  return 0;
+}
+
+int i4writerInit(I4WRITER* w, INDEX4* i4, unsigned nodes) {
+  w->index = i4;
+  w->cap = nodes * i4->nodeSize;
+  w->buf = static_cast<uint8_t*>(std::malloc(w->cap));
+  w->start = 0;
+  w->used = 0;
+  if (!w->buf) {
+    // Without a buffer every node goes out on its own through the index's node image.
+    w->buf = i4->nodeImage;
+    w->cap = 0;
   }
   return 0;
+}
+
+int i4writerFlush(I4WRITER* w) {
+  if (w->used == 0) return 0;
+  INDEX4* i4 = w->index;
+  const int rc = file4write(&i4->file, w->start, w->buf, w->used);
+  if (rc < 0) return rc;
+  if (w->start + w->used > i4->fileLen) i4->fileLen = w->start + w->used;
+  w->used = 0;
+  return 0;
+}
+
+int i4writerSlot(I4WRITER* w, uint64_t pos, uint8_t** image) {
+  const unsigned size = w->index->nodeSize;
+  if (w->cap == 0) {
+    // Unbuffered: the previous node went out already.
+    int rc = i4writerFlush(w);
+    if (rc < 0) return rc;
+    w->start = pos;
+    w->used = size;
+    *image = w->buf;
+    return 0;
+  }
+  if (w->used && (pos != w->start + w->used || w->used + size > w->cap)) {
+    const int rc = i4writerFlush(w);
+    if (rc < 0) return rc;
+  }
+  if (w->used == 0) w->start = pos;
+  *image = w->buf + w->used;
+  w->used += size;
+  return 0;
+}
+
+void i4writerFree(I4WRITER* w) {
+  if (w->cap) std::free(w->buf);
+  w->buf = nullptr;
 }
 
 void i4nodesDrop(INDEX4* i4) {
   I4CACHE* c = i4->cache;
   if (!c) return;
-  for (I4CENTRY* e = c->head; e;) {
-    I4CENTRY* next = e->next;
+  for (I4CENTRY* e : entries(c))
     if (e->pins == 0) entryForget(c, e);
-    e = next;
-  }
 }
 
 int i4cacheTrim(INDEX4* i4) {
   I4CACHE* c = i4->cache;
-  if (!c) return 0;
-  for (I4CENTRY* e = c->tail; e && c->bytes > gCacheLimit;) {
-    I4CENTRY* prev = e->prev;
-    if (e->pins == 0) {
-      const int rc = entryWrite(i4, e);
-      if (rc < 0) return rc;
-      entryForget(c, e);
-    }
-    e = prev;
+  if (!c || c->bytes <= gCacheLimit) return 0;
+  // Release the least recently used unpinned nodes until a fifth of the budget is free again, so
+  // that trimming stays rare.
+  std::vector<std::pair<uint64_t, I4CENTRY*>> order;
+  order.reserve(c->count);
+  for (const I4SLOT& s : c->slots)
+    if (s.key && s.entry->pins == 0) order.emplace_back(s.entry->used, s.entry);
+  std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  const std::size_t target = gCacheLimit - gCacheLimit / 5;
+  for (const auto& [used, e] : order) {
+    if (c->bytes <= target) break;
+    const int rc = entryWrite(i4, e);
+    if (rc < 0) return rc;
+    entryForget(c, e);
   }
   return 0;
 }

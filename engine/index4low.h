@@ -24,6 +24,20 @@ void i4cacheFree(INDEX4* index);
 int i4cacheTrim(INDEX4* index);  // between operations only
 std::size_t i4cacheBytes(const INDEX4* index);
 
+// Write combining of node images: consecutive nodes go out in one write.
+struct I4WRITER {
+  INDEX4* index;
+  uint8_t* buf;
+  unsigned cap;    // bytes
+  uint64_t start;  // file position of buf[0]
+  unsigned used;
+};
+int i4writerInit(I4WRITER* w, INDEX4* index, unsigned nodes);
+// Room for the image of the node at pos (flushing what is pending when pos does not follow it).
+int i4writerSlot(I4WRITER* w, uint64_t pos, uint8_t** image);
+int i4writerFlush(I4WRITER* w);
+void i4writerFree(I4WRITER* w);
+
 // Marks a key change: the version counter becomes the last value read plus one.
 void i4versionBump(INDEX4* index);
 // Releases the cursors of every tag of the index (before a change that may free nodes).
@@ -37,6 +51,13 @@ int t4initExpressions(TAG4* tag, DATA4* data, long location);
 void t4free(TAG4* tag);
 // Unique setting given to a tag of an existing index from the context's errDefaultUnique.
 short t4uniqueDefault(const TAG4* tag, CODE4* c4);
+
+// One step of a descent: the root at depth 0 (through the tag's hint), else the child of entry pos
+// of parent (through the parent's cached child pointers).
+inline int i4nodeDown(TAG4* tag, int depth, NODE4* parent, int pos, NODE4** out) {
+  return depth == 0 ? i4nodeAt(tag->index, tag, 0, tag->header.root, out)
+                    : i4nodeChild(tag->index, tag, parent, pos, out);
+}
 
 // Tree descent for key maintenance and checks (engine/tag4tree.cpp): fills path down to the leaf
 // position of the first entry not less than (key, rec).

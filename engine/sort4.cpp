@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 
+#include "engine/cdx4node.h"
 #include "engine/error4loc.h"
 
 namespace {
@@ -38,7 +39,7 @@ size_t sort4memoryLimit() { return gMemoryLimit; }
 
 namespace {
 
-inline int cmp(const uint8_t* a, const uint8_t* b, unsigned n) { return std::memcmp(a, b, n); }
+inline int cmp(const uint8_t* a, const uint8_t* b, unsigned n) { return cdx4bytesCompare(a, b, n); }
 
 void insertionSort(uint8_t** p, size_t n, unsigned len) {
   for (size_t i = 1; i < n; ++i) {

@@ -54,10 +54,11 @@ int neighbour(TAG4* t, const NODE4* leaf, int dir, NODE4** out) {
 // leaf is moved to the next leaf when there is one.
 int descendTo(TAG4* t, const uint8_t* key, unsigned len, uint32_t rec, bool useRec, TAG4PATH* p) {
   const CDX4GEOM* g = &t->geom;
-  uint32_t off = t->header.root;
+  NODE4* parent = nullptr;
+  int parentPos = 0;
   for (int depth = 0; depth < kTag4MaxDepth; ++depth) {
     NODE4* n = nullptr;
-    int rc = i4nodeGet(t->index, t, off, &n);
+    int rc = i4nodeDown(t, depth, parent, parentPos, &n);
     if (rc < 0) return rc;
     p->node[depth] = n;
     int pos = cdx4nodeLowerBound(n, g, key, len, rec, useRec);
@@ -75,18 +76,19 @@ int descendTo(TAG4* t, const uint8_t* key, unsigned len, uint32_t rec, bool useR
     if (n->nKeys == 0) break;
     if (pos == n->nKeys) pos = n->nKeys - 1;
     p->pos[depth] = pos;
-    off = cdx4child(n, g, pos);
+    parent = n;
+    parentPos = pos;
   }
   return i4corrupt(t->index, L4_T4SEEK);
 }
 
 // Descends along the first (dir < 0) or last (dir > 0) child to a leaf.
 int descendEdge(TAG4* t, int dir, TAG4PATH* p) {
-  const CDX4GEOM* g = &t->geom;
-  uint32_t off = t->header.root;
+  NODE4* parent = nullptr;
+  int parentPos = 0;
   for (int depth = 0; depth < kTag4MaxDepth; ++depth) {
     NODE4* n = nullptr;
-    const int rc = i4nodeGet(t->index, t, off, &n);
+    const int rc = i4nodeDown(t, depth, parent, parentPos, &n);
     if (rc < 0) return rc;
     p->node[depth] = n;
     if (cdx4isLeaf(n)) {
@@ -98,7 +100,8 @@ int descendEdge(TAG4* t, int dir, TAG4PATH* p) {
     if (n->nKeys == 0) break;
     const int pos = dir < 0 ? 0 : n->nKeys - 1;
     p->pos[depth] = pos;
-    off = cdx4child(n, g, pos);
+    parent = n;
+    parentPos = pos;
   }
   return i4corrupt(t->index, L4_T4SEEK);
 }

@@ -230,6 +230,28 @@ bool sameEntry(const TAG4* t, const NODE4* n, int pos, const uint8_t* key, uint3
          cdx4rec(n, &t->geom, pos) == rec;
 }
 
+// Whether a key equal to key sits beside the place pos of (key, rec) in leaf: *other is 2 for
+// this very record, 1 for another record, 0 for none. The entry before pos may be the last of the
+// left neighbour, the entry at pos the first of the right one.
+int equalNeighbour(TAG4* t, const NODE4* leaf, int pos, const uint8_t* key, uint32_t rec, int* other) {
+  const CDX4GEOM* g = &t->geom;
+  *other = 0;
+  auto check = [&](const NODE4* n, int i) {
+    if (i < 0 || i >= n->nKeys || cdx4bytesCompare(cdx4key(n, g, i), key, g->keyLen) != 0) return false;
+    *other = cdx4rec(n, g, i) == rec ? 2 : 1;
+    return true;
+  };
+  if (check(leaf, pos) || check(leaf, pos - 1)) return 0;
+  const uint32_t side = pos == 0 ? leaf->left : pos >= leaf->nKeys ? leaf->right : kCdx4NoNode;
+  if (side == kCdx4NoNode) return 0;
+  NODE4* n = nullptr;
+  const int rc = i4nodeGet(t->index, t, side, &n);
+  if (rc < 0) return rc;
+  if (!cdx4isLeaf(n)) return i4corrupt(t->index, L4_T4ADD);
+  check(n, pos == 0 ? n->nKeys - 1 : 0);
+  return 0;
+}
+
 int prepare(TAG4* t) {
   INDEX4* i4 = t->index;
   if (i4->c4->errorCode < 0) return -1;
@@ -241,10 +263,11 @@ int prepare(TAG4* t) {
 
 int t4descend(TAG4* t, const uint8_t* key, uint32_t rec, TAG4PATH* p, long location) {
   const CDX4GEOM* g = &t->geom;
-  uint32_t off = t->header.root;
+  NODE4* parent = nullptr;
+  int parentPos = 0;
   for (int depth = 0; depth < kTag4MaxDepth; ++depth) {
     NODE4* n = nullptr;
-    const int rc = i4nodeGet(t->index, t, off, &n);
+    const int rc = i4nodeDown(t, depth, parent, parentPos, &n);
     if (rc < 0) return rc;
     p->node[depth] = n;
     int pos = cdx4nodeLowerBound(n, g, key, g->keyLen, rec, true);
@@ -256,7 +279,8 @@ int t4descend(TAG4* t, const uint8_t* key, uint32_t rec, TAG4PATH* p, long locat
     if (n->nKeys == 0) break;
     if (pos == n->nKeys) pos = n->nKeys - 1;
     p->pos[depth] = pos;
-    off = cdx4child(n, g, pos);
+    parent = n;
+    parentPos = pos;
   }
   return i4corrupt(t->index, location);
 }
@@ -265,28 +289,25 @@ int t4add(TAG4* t, const uint8_t* key, unsigned long recNo, short unique) {
   int rc = prepare(t);
   if (rc != 0) return rc;
   INDEX4* i4 = t->index;
-  const CDX4GEOM* g = &t->geom;
   const uint32_t rec = static_cast<uint32_t>(recNo);
   const bool candidate = unique == 15 || unique == E4_CANDIDATE;
   if (candidate && t->keyInfo.nullFlag && key[0] == 0)
     return unique == 15 ? R4_UNIQUE : error4describe(i4->c4, E4_UNIQUE, L4_T4ADD, t->alias, nullptr, nullptr);
   TAG4PATH p;
+  if ((rc = t4descend(t, key, rec, &p, L4_T4ADD)) < 0) return rc;
+  const int level = p.depth - 1;
   if (unique != 0) {
-    // Any entry with this key, whatever its record number.
-    if ((rc = t4descend(t, key, 0, &p, L4_T4ADD)) < 0) return rc;
-    const NODE4* leaf = p.node[p.depth - 1];
-    const int pos = p.pos[p.depth - 1];
-    if (pos < leaf->nKeys && std::memcmp(cdx4key(leaf, g, pos), key, g->keyLen) == 0) {
-      const bool same = cdx4rec(leaf, g, pos) == rec;
+    // An equal key lies next to the place of (key, rec): just before it or at it.
+    int other = 0;
+    if ((rc = equalNeighbour(t, p.node[level], p.pos[level], key, rec, &other)) < 0) return rc;
+    if (other) {
       if (unique == E4_UNIQUE || unique == E4_CANDIDATE)
         return error4describe(i4->c4, E4_UNIQUE, L4_T4ADD, t->alias, nullptr, nullptr);
       if (unique == 15) return R4_UNIQUE;
-      if (same) return 0;
+      if (other == 2) return 0;  // this very key and record are there already
       return unique == R4_UNIQUE_CONTINUE ? R4_UNIQUE_CONTINUE : R4_UNIQUE;
     }
   }
-  if ((rc = t4descend(t, key, rec, &p, L4_T4ADD)) < 0) return rc;
-  const int level = p.depth - 1;
   if (sameEntry(t, p.node[level], p.pos[level], key, rec)) return 0;
   i4versionBump(i4);
   rc = insertAt(t, &p, level, p.pos[level], key, rec, 0);
