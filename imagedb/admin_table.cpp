@@ -37,14 +37,15 @@ void CAdministrativeInfo::Init(const char* name, bool restore) {
   d4unlock(data_);
 }
 
-int32_t CAdministrativeInfo::NextID(const char* field, bool increment) {
+int32_t CAdministrativeInfo::NextID(const char* field, bool increment, int failLine) {
   d4top(data_);
   FIELD4* counter = d4field(data_, field);
   const int32_t value = ReadInt(counter);
   if (increment) {
     d4lock(data_, 1);
     AssignInt(counter, value + 1);
-    d4unlock(data_);
+    const int rc = d4unlock(data_);
+    if (failLine != 0 && rc < 0) Raise(failLine, rc);
   }
   return value;
 }

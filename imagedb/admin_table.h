@@ -24,7 +24,9 @@ class CAdministrativeInfo : public CTableBase {
 
   // The counter named field (imageID, pathID, albumID, ROFID or keywordID) of the first record;
   // with increment, the stored counter is advanced by one. Returns the value before the advance.
-  int32_t NextID(const char* field, bool increment);
+  // With failLine, an advance that cannot be written raises at that line: an ID handed out must
+  // never be handed out again.
+  int32_t NextID(const char* field, bool increment, int failLine = 0);
   // Version of the first record; an empty table reads as 0. A failing read raises.
   double Version();
   // Stores value in the vacuum field of the first record.

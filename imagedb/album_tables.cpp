@@ -2,37 +2,18 @@
 // the album in A_O_IDX, so adding an image costs one seek whatever the size of the album.
 #include "imagedb/album_tables.h"
 
-#include "imagedb/admin_table.h"
 #include "imagedb/engine_calls.h"
 #include "imagedb/field_io.h"
 #include "imagedb/image_database.h"
 
 namespace VELD_DB {
 
-CAlbumTable::CAlbumTable(VELD_IDB::VELD_ImageDataBase* owner, bool restore)
-    : CTableBase(owner, kAlbumTableSchema) {
-  Open(restore);
-}
-
-CAlbumTable::~CAlbumTable() = default;
-
-void CAlbumTable::CreateData() { CreateDataFromSchema(); }
+VELD_DB_TABLE_FROM_SCHEMA(CAlbumTable, CTableBase, kAlbumTableSchema)
 
 void CAlbumTable::CreateIndex() { CreateIndexFromSchema(); }
 
-void CAlbumTable::BindFields() { BindSchemaMembers(); }
-
 void CAlbumTable::AddAlbum(VELD_IDB::AlbumRecord& record) {
-  BeginOperation();
-  CAdministrativeInfo& admin = owner_->Require(owner_->administrativeInfo());
-  if (!record.title.empty() && FindName(Tag(kAlbHash_IDX), Field(kAlbTitle), record.title) != 0)
-    Raise(kLineDuplicateAlbum, R4_UNIQUE);
-  const int32_t id = admin.NextID("albumID", true);
-  StartAppend(true);
-  AssignInt(Field(kAlbAlbumID), id);
-  record.albumID = id;
-  AssignWide(Field(kAlbTitle), record.title);
-  AssignInt(Field(kAlbTitleHash), int32_t(HashName(record.title)));
+  record.albumID = StartNamedAppend(record.title, Tag(kAlbHash_IDX), kLineDuplicateAlbum, "albumID", kLineAddAlbum);
   AssignWide(Field(kAlbDescript), record.descript);
   AssignWide(Field(kAlbMPVFile), record.MPVFile);
   AssignDouble(Field(kAlbMPV_Date), record.MPV_Date);
@@ -62,18 +43,9 @@ std::vector<int32_t> CAlbumTable::GetAlbumIDs() {
   return IDsInOrder(Tag(kAlbAID_IDX), Field(kAlbAlbumID));
 }
 
-CAlbumImagesTable::CAlbumImagesTable(VELD_IDB::VELD_ImageDataBase* owner, bool restore)
-    : CTableBase(owner, kAlbumImagesTableSchema) {
-  Open(restore);
-}
-
-CAlbumImagesTable::~CAlbumImagesTable() = default;
-
-void CAlbumImagesTable::CreateData() { CreateDataFromSchema(); }
+VELD_DB_TABLE_FROM_SCHEMA(CAlbumImagesTable, CTableBase, kAlbumImagesTableSchema)
 
 void CAlbumImagesTable::CreateIndex() { CreateIndexFromSchema(); }
-
-void CAlbumImagesTable::BindFields() { BindSchemaMembers(); }
 
 int32_t CAlbumImagesTable::NextAlbumOrder(int32_t albumID) {
   BeginOperation();

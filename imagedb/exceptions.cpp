@@ -10,6 +10,9 @@ VELD_IDBException::VELD_IDBException(const std::string& message, CODE4* context)
   if (context != nullptr) {
     error4set(context, 0);
     code4unlock(context);
+    // Releasing the locks writes what they held back; a failure there (a full disk) must not leave
+    // the context refusing the next operation.
+    error4set(context, 0);
   }
   message_ = message;
 }

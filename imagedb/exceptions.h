@@ -16,7 +16,7 @@ inline constexpr const char* kTablesSource = ".\\Tables";
 class VELD_IDBException : public std::exception {
  public:
   // Clears the context's error code (error4set 0), releases every lock held through it
-  // (code4unlock), then keeps message. A null context is allowed.
+  // (code4unlock) and leaves the error code 0, then keeps message. A null context is allowed.
   VELD_IDBException(const std::string& message, CODE4* context);
   ~VELD_IDBException() override;
 

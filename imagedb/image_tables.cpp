@@ -15,18 +15,9 @@ namespace VELD_DB {
 
 void CImageID_IndexedTable::CreateIndex() { CreateIndexFrom(kImageIdIndexTags, kLineImageIdIndex); }
 
-CImageTable::CImageTable(VELD_IDB::VELD_ImageDataBase* owner, bool restore)
-    : CImageID_IndexedTable(owner, kImageTableSchema) {
-  Open(restore);
-}
-
-CImageTable::~CImageTable() = default;
-
-void CImageTable::CreateData() { CreateDataFromSchema(); }
+VELD_DB_TABLE_FROM_SCHEMA(CImageTable, CImageID_IndexedTable, kImageTableSchema)
 
 void CImageTable::CreateIndex() { CreateIndexFromSchema(); }
-
-void CImageTable::BindFields() { BindSchemaMembers(); }
 
 void CImageTable::CopyBackup(bool restore) {
   CTableBase::CopyBackup(restore);
@@ -86,21 +77,13 @@ void CImageTable::AddImage(VELD_IDB::ImageRecord& record) {
   record.touched = ReadDouble(Field(kImgTouched));
   AssignInt(Field(kImgPhotoOrig), record.PhotoOrig);
   AssignInt(Field(kImgIStatus), record.iStatus);
-  if (const int rc = d4append(data_)) Raise(kLineAddImage, rc);
-  admin.NextID("imageID", true);
-  d4unlock(data_);
+  // The counter is advanced before the append rather than after it: should the advance fail, no
+  // image holds an ID that the counter would hand out again.
+  admin.NextID("imageID", true, kLineAddImage);
+  FinishAppend(kLineAddImage, true);
 }
 
-CEXIF_Table::CEXIF_Table(VELD_IDB::VELD_ImageDataBase* owner, bool restore)
-    : CImageID_IndexedTable(owner, kEXIFTableSchema) {
-  Open(restore);
-}
-
-CEXIF_Table::~CEXIF_Table() = default;
-
-void CEXIF_Table::CreateData() { CreateDataFromSchema(); }
-
-void CEXIF_Table::BindFields() { BindSchemaMembers(); }
+VELD_DB_TABLE_FROM_SCHEMA(CEXIF_Table, CImageID_IndexedTable, kEXIFTableSchema)
 
 void CEXIF_Table::AddEXIF(int32_t imageID, double date, int32_t latitude, int32_t longitude,
                           std::u16string_view make, std::u16string_view model) {

@@ -1,25 +1,15 @@
 // Keyword records and the images under each keyword.
 #include "imagedb/keyword_tables.h"
 
-#include "imagedb/admin_table.h"
 #include "imagedb/engine_calls.h"
 #include "imagedb/field_io.h"
 #include "imagedb/image_database.h"
 
 namespace VELD_DB {
 
-CKeywordTable::CKeywordTable(VELD_IDB::VELD_ImageDataBase* owner, bool restore)
-    : CTableBase(owner, kKeywordTableSchema) {
-  Open(restore);
-}
-
-CKeywordTable::~CKeywordTable() = default;
-
-void CKeywordTable::CreateData() { CreateDataFromSchema(); }
+VELD_DB_TABLE_FROM_SCHEMA(CKeywordTable, CTableBase, kKeywordTableSchema)
 
 void CKeywordTable::CreateIndex() { CreateIndexFromSchema(); }
-
-void CKeywordTable::BindFields() { BindSchemaMembers(); }
 
 uint32_t CKeywordTable::HashName(std::u16string_view text) { return Hash(false, text); }
 
@@ -28,16 +18,8 @@ long CKeywordTable::FindName(TAG4* tag, FIELD4* nameField, std::u16string_view n
 }
 
 void CKeywordTable::AddKeyword(VELD_IDB::KeywordRecord& record) {
-  BeginOperation();
-  CAdministrativeInfo& admin = owner_->Require(owner_->administrativeInfo());
-  if (!record.title.empty() && FindName(Tag(kKwdHash_IDX), Field(kKwdTitle), record.title) != 0)
-    Raise(kLineDuplicateKeyword, R4_UNIQUE);
-  const int32_t id = admin.NextID("keywordID", true);
-  StartAppend(true);
-  AssignInt(Field(kKwdKeywordID), id);
-  record.keywordID = id;
-  AssignWide(Field(kKwdTitle), record.title);
-  AssignInt(Field(kKwdTitleHash), int32_t(HashName(record.title)));
+  record.keywordID =
+      StartNamedAppend(record.title, Tag(kKwdHash_IDX), kLineDuplicateKeyword, "keywordID", kLineAddKeyword);
   AssignWide(Field(kKwdDescript), record.descript);
   AssignInt(Field(kKwdParent_KID), record.parent_KID);
   FinishAppend(kLineAddKeyword, true);
@@ -59,18 +41,9 @@ std::vector<int32_t> CKeywordTable::GetKeywordIDs() {
   return IDsInOrder(Tag(kKwdKID_IDX), Field(kKwdKeywordID));
 }
 
-CKeywordImagesTable::CKeywordImagesTable(VELD_IDB::VELD_ImageDataBase* owner, bool restore)
-    : CTableBase(owner, kKeywordImagesTableSchema) {
-  Open(restore);
-}
-
-CKeywordImagesTable::~CKeywordImagesTable() = default;
-
-void CKeywordImagesTable::CreateData() { CreateDataFromSchema(); }
+VELD_DB_TABLE_FROM_SCHEMA(CKeywordImagesTable, CTableBase, kKeywordImagesTableSchema)
 
 void CKeywordImagesTable::CreateIndex() { CreateIndexFromSchema(); }
-
-void CKeywordImagesTable::BindFields() { BindSchemaMembers(); }
 
 void CKeywordImagesTable::AddKeywordImage(int32_t keywordID, int32_t imageID) {
   BeginOperation();

@@ -7,14 +7,8 @@
 
 namespace VELD_DB {
 
-CManagedFolder::CManagedFolder(VELD_IDB::VELD_ImageDataBase* owner, bool restore)
-    : CTableBase(owner, kManagedFolderTableSchema) {
-  Open(restore);
-}
-CManagedFolder::~CManagedFolder() = default;
-void CManagedFolder::CreateData() { CreateDataFromSchema(); }
+VELD_DB_TABLE_FROM_SCHEMA(CManagedFolder, CTableBase, kManagedFolderTableSchema)
 void CManagedFolder::CreateIndex() {}
-void CManagedFolder::BindFields() { BindSchemaMembers(); }
 
 void CManagedFolder::AddManagedFolder(int32_t usage, std::u16string_view folderPath) {
   BeginOperation();
@@ -27,30 +21,13 @@ void CManagedFolder::AddManagedFolder(int32_t usage, std::u16string_view folderP
   FinishAppend(kLineAddManagedFolder, true);
 }
 
-CROFTable::CROFTable(VELD_IDB::VELD_ImageDataBase* owner, bool restore) : CTableBase(owner, kROFTableSchema) {
-  Open(restore);
-}
-CROFTable::~CROFTable() = default;
-void CROFTable::CreateData() { CreateDataFromSchema(); }
+VELD_DB_TABLE_FROM_SCHEMA(CROFTable, CTableBase, kROFTableSchema)
 void CROFTable::CreateIndex() { CreateIndexFromSchema(); }
-void CROFTable::BindFields() { BindSchemaMembers(); }
 
-CROFImagesTable::CROFImagesTable(VELD_IDB::VELD_ImageDataBase* owner, bool restore)
-    : CTableBase(owner, kROFImagesTableSchema) {
-  Open(restore);
-}
-CROFImagesTable::~CROFImagesTable() = default;
-void CROFImagesTable::CreateData() { CreateDataFromSchema(); }
+VELD_DB_TABLE_FROM_SCHEMA(CROFImagesTable, CTableBase, kROFImagesTableSchema)
 void CROFImagesTable::CreateIndex() { CreateIndexFromSchema(); }
-void CROFImagesTable::BindFields() { BindSchemaMembers(); }
 
-CPropertiesTable::CPropertiesTable(VELD_IDB::VELD_ImageDataBase* owner, bool restore)
-    : CTableBase(owner, kPropertiesTableSchema) {
-  Open(restore);
-}
-CPropertiesTable::~CPropertiesTable() = default;
-void CPropertiesTable::CreateData() { CreateDataFromSchema(); }
+VELD_DB_TABLE_FROM_SCHEMA(CPropertiesTable, CTableBase, kPropertiesTableSchema)
 void CPropertiesTable::CreateIndex() { CreateIndexFromSchema(); }
-void CPropertiesTable::BindFields() { BindSchemaMembers(); }
 
 }  // namespace VELD_DB

@@ -10,18 +10,9 @@
 
 namespace VELD_DB {
 
-CPathNameTable::CPathNameTable(VELD_IDB::VELD_ImageDataBase* owner, bool restore)
-    : CTableBase(owner, kPathnameTableSchema) {
-  Open(restore);
-}
-
-CPathNameTable::~CPathNameTable() = default;
-
-void CPathNameTable::CreateData() { CreateDataFromSchema(); }
+VELD_DB_TABLE_FROM_SCHEMA(CPathNameTable, CTableBase, kPathnameTableSchema)
 
 void CPathNameTable::CreateIndex() { CreateIndexFromSchema(); }
-
-void CPathNameTable::BindFields() { BindSchemaMembers(); }
 
 void CPathNameTable::FindOrAddPath(std::u16string_view fullPath, int32_t* pathID, std::u16string* fileName) {
   BeginOperation();
@@ -46,13 +37,16 @@ void CPathNameTable::FindOrAddPath(std::u16string_view fullPath, int32_t* pathID
     }
   }
 
-  const int32_t id = owner_->Require(owner_->administrativeInfo()).NextID("pathID", true);
+  const int32_t id = owner_->Require(owner_->administrativeInfo()).NextID("pathID", true, kLineAddPath);
   *pathID = id;
   StartAppend(false);
   AssignInt(Field(kPthPathID), id);
   AssignWide(path, directory);
   AssignInt(Field(kPthPathHash), int32_t(hash));
-  FinishAppend(kLineAddPath, false);
+  // The unlock after the append (which the other add operations have too) writes the index
+  // changes out now: without it they would wait in memory for the table's close, and a process
+  // ended before that would leave the stored paths out of hash_IDX.
+  FinishAppend(kLineAddPath, true);
 }
 
 }  // namespace VELD_DB

@@ -2,6 +2,7 @@
 // backup copies, member binding, the name hash and the lookup by name through a hash tag.
 #include "imagedb/table_base.h"
 
+#include "imagedb/admin_table.h"
 #include "imagedb/definition_lists.h"
 #include "imagedb/engine_calls.h"
 #include "imagedb/exceptions.h"
@@ -223,9 +224,25 @@ void CTableBase::StartAppend(bool lock) {
   d4blank(data_);
 }
 
-void CTableBase::FinishAppend(int line, bool lock) {
+void CTableBase::FinishAppend(int line, bool unlock) {
   if (const int rc = d4append(data_)) Raise(line, rc);
-  if (lock) d4unlock(data_);
+  // The unlock writes the record, the header and the index changes out; a failure there is the
+  // operation's failure, not a success.
+  if (unlock)
+    if (const int rc = d4unlock(data_); rc < 0) Raise(line, rc);
+}
+
+int32_t CTableBase::StartNamedAppend(std::u16string_view title, TAG4* tag, int duplicateLine, const char* counter,
+                                     int appendLine) {
+  BeginOperation();
+  CAdministrativeInfo& admin = owner_->Require(owner_->administrativeInfo());
+  if (!title.empty() && FindName(tag, Field(1), title) != 0) Raise(duplicateLine, R4_UNIQUE);
+  const int32_t id = admin.NextID(counter, true, appendLine);
+  StartAppend(true);
+  AssignInt(Field(0), id);
+  AssignWide(Field(1), title);
+  AssignInt(Field(2), int32_t(HashName(title)));
+  return id;
 }
 
 bool CTableBase::SeekID(TAG4* tag, int32_t id) {

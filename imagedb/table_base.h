@@ -74,9 +74,16 @@ class CTableBase {
   [[noreturn]] void Raise(int line, int result) const;
   // d4lockAppend (when lock), d4appendStart without memos, d4blank.
   void StartAppend(bool lock);
-  // d4append; nonzero raises at line; zero unlocks when lock.
-  void FinishAppend(int line, bool lock);
+  // d4append; nonzero raises at line; zero is followed by d4unlock when unlock is set, and an
+  // unlock that fails to write raises at line too.
+  void FinishAppend(int line, bool unlock);
 
+  // Starts adding a row named title under a new ID, the fields of the first three schema fields
+  // being (ID, title, title hash): a title that FindName finds in tag raises at duplicateLine with
+  // code 20 (an empty title is never a duplicate); the ID is the next value of counter; then the
+  // append starts and ID, title and HashName of the title are assigned. Returns the ID.
+  int32_t StartNamedAppend(std::u16string_view title, TAG4* tag, int duplicateLine, const char* counter,
+                           int appendLine);
   // Selects tag and seeks id as a number (taken as an unsigned 32-bit value): true when found.
   bool SeekID(TAG4* tag, int32_t id);
   // The values of idField over every record in the order of tag.
@@ -99,3 +106,11 @@ class CTableBase {
 };
 
 }  // namespace VELD_DB
+
+// The members every concrete table defines the same way: the constructor, which runs Init for the
+// schema's table through Open, the destructor, and CreateData and BindFields over the schema.
+#define VELD_DB_TABLE_FROM_SCHEMA(Class, Base, kSchema)                                                   \
+  Class::Class(VELD_IDB::VELD_ImageDataBase* owner, bool restore) : Base(owner, kSchema) { Open(restore); } \
+  Class::~Class() = default;                                                                              \
+  void Class::CreateData() { CreateDataFromSchema(); }                                                    \
+  void Class::BindFields() { BindSchemaMembers(); }

@@ -1,0 +1,119 @@
+// imagedb_bench: AddImage of N images (default 1,000,000) over D directories (default 10,000), then
+// FindImageID of every image, through VELD_ImageDataBase and through SQLite doing the same logical
+// work, each in a child process of its own so that peak memory is measured per side. Prints images
+// per second, the per-image cost over the first and the last block of adds, peak memory and the
+// ratios. Refuses to report from a debug build.
+//   imagedb_bench [--images N] [--dirs D]
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "bench_workload.h"
+#include "imagedb/exceptions.h"
+#include "imagedb/image_database.h"
+#include "sqlite_peer.h"
+
+namespace veld::imagedb_bench {
+namespace {
+
+void RunVeld(const Workload& w, const std::string& dir, SideResult* r) {
+  std::u16string wide(dir.begin(), dir.end());
+  const long block = BlockOf(w);
+  try {
+    auto db = std::make_unique<VELD_IDB::VELD_ImageDataBase>(wide, false);
+    VELD_IDB::ImageRecord record;
+    const Clock::time_point start = Clock::now();
+    Clock::time_point blockStart = start;
+    for (long i = 0; i < w.images; ++i) {
+      record.imageID = 0;
+      record.path = w.Path(i);
+      record.Date = 46000.5;
+      db->AddImage(record);
+      if (i + 1 == block) r->firstBlockMicros = Seconds(blockStart, Clock::now()) * 1e6 / double(block);
+      if (i + 1 == w.images - block) blockStart = Clock::now();
+    }
+    const Clock::time_point added = Clock::now();
+    r->lastBlockMicros = Seconds(blockStart, added) * 1e6 / double(block);
+    r->addSeconds = Seconds(start, added);
+    for (long i = 0; i < w.images; ++i) r->found += db->FindImageID(w.Path(i)) == i + 1;
+    r->findSeconds = Seconds(added, Clock::now());
+    r->ok = r->found == w.images;
+  } catch (VELD_IDB::VELD_IDBException* e) {
+    std::fprintf(stderr, "catalog: %s (code %d)\n", e->message().c_str(), e->code());
+    delete e;
+  }
+}
+
+// Runs side in a child process with its own scratch directory; returns what the child reported.
+SideResult InChild(void (*side)(const Workload&, const std::string&, SideResult*), const Workload& w,
+                   const std::string& dir) {
+  std::filesystem::create_directories(dir);
+  int fds[2];
+  if (pipe(fds) != 0) return {};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    SideResult r;
+    side(w, dir, &r);
+    r.peakKiB = PeakKiB();
+    const std::string text = Encode(r);
+    if (write(fds[1], text.data(), text.size()) < 0) _exit(1);
+    _exit(0);
+  }
+  close(fds[1]);
+  std::string text;
+  char buf[256];
+  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) text.append(buf, size_t(n));
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+  return Decode(text);
+}
+
+void Print(const char* name, const Workload& w, const SideResult& r) {
+  std::printf("%-8s add %9.0f images/s (%6.2f s)  find %9.0f images/s (%6.2f s)  first/last %ld: %6.2f / %6.2f us"
+              "  peak %7.1f MiB  %s\n",
+              name, double(w.images) / r.addSeconds, r.addSeconds, double(w.images) / r.findSeconds, r.findSeconds,
+              BlockOf(w), r.firstBlockMicros, r.lastBlockMicros, double(r.peakKiB) / 1024.0,
+              r.ok ? "all found" : "MISSING RESULTS");
+}
+
+}  // namespace
+}  // namespace veld::imagedb_bench
+
+int main(int argc, char** argv) {
+  using namespace veld::imagedb_bench;
+#ifndef NDEBUG
+  std::fprintf(stderr, "imagedb_bench: refusing to report from a debug build (configure with -DCMAKE_BUILD_TYPE=Release)\n");
+  return 1;
+#endif
+  Workload w;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    if (std::strcmp(argv[i], "--images") == 0) w.images = std::atol(argv[i + 1]);
+    else if (std::strcmp(argv[i], "--dirs") == 0) w.directories = std::atol(argv[i + 1]);
+  }
+  if (w.images < 10 || w.directories < 1) {
+    std::fprintf(stderr, "usage: imagedb_bench [--images N>=10] [--dirs D>=1]\n");
+    return 2;
+  }
+  const std::string base = std::filesystem::temp_directory_path().string() + "/imagedb_bench." + std::to_string(getpid());
+  std::printf("%ld images over %ld directories\n", w.images, w.directories);
+  const SideResult veld = InChild(RunVeld, w, base + "/veld");
+  Print("catalog", w, veld);
+  const SideResult peer = InChild(RunSqlite, w, base + "/sqlite");
+  Print("sqlite", w, peer);
+  if (!veld.ok || !peer.ok) return 1;
+  std::printf("ratio catalog/sqlite: add %.2fx  find %.2fx  (above 1: catalog faster)\n",
+              peer.addSeconds / veld.addSeconds, peer.findSeconds / veld.findSeconds);
+  std::printf("per-image add cost, last block over first block: catalog %.2f, sqlite %.2f\n",
+              veld.lastBlockMicros / veld.firstBlockMicros, peer.lastBlockMicros / peer.firstBlockMicros);
+  std::printf("peak memory catalog/sqlite: %.2f\n", double(veld.peakKiB) / double(peer.peakKiB));
+  return 0;
+}
