@@ -128,7 +128,7 @@ TEST_F(D4CreateTest, FieldNamesAreCutAtBlankAndTenCharacters) {
 
 struct Refusal {
   const char* what;
-  std::vector<FieldSpec> fields;
+  std::vector<FieldDef> fields;
   short compatibility;
   int code;
   long location;
@@ -141,7 +141,7 @@ TEST_P(D4CreateRefusalTest, RefusedWithItsCode) {
   std::vector<std::string> names;
   std::vector<FIELD4INFO> info;
   names.reserve(r.fields.size());
-  for (const FieldSpec& s : r.fields) {
+  for (const FieldDef& s : r.fields) {
     names.emplace_back(s.name);
     info.push_back(FIELD4INFO{names.back().data(), static_cast<short>(s.type), s.len, s.dec, s.nulls});
   }
@@ -153,9 +153,9 @@ TEST_P(D4CreateRefusalTest, RefusedWithItsCode) {
   EXPECT_FALSE(std::filesystem::exists(path("bad.dbf"))) << r.what;
 }
 
-std::vector<FieldSpec> manyFields(int n) {
-  static std::deque<std::string> names;  // the specs point into it for the whole run
-  std::vector<FieldSpec> out;
+std::vector<FieldDef> manyFields(int n) {
+  static std::deque<std::string> names;  // the defs point into it for the whole run
+  std::vector<FieldDef> out;
   for (int i = 0; i < n; ++i) {
     names.push_back("F" + std::to_string(i));
     out.push_back({names.back().c_str(), 'L'});

@@ -21,7 +21,7 @@
 
 using Bytes = std::vector<unsigned char>;
 
-struct FieldSpec {
+struct FieldDef {
   const char* name;
   char type;
   unsigned short len = 0;
@@ -76,12 +76,12 @@ class Data4Test : public ::testing::Test {
   }
 
   // Creates (and leaves open) a table in the given style.
-  DATA4* create(const std::string& name, std::initializer_list<FieldSpec> specs, short compatibility = 30) {
+  DATA4* create(const std::string& name, std::initializer_list<FieldDef> defs, short compatibility = 30) {
     std::vector<std::string> names;
     std::vector<FIELD4INFO> info;
-    for (const FieldSpec& s : specs) names.emplace_back(s.name);
+    for (const FieldDef& s : defs) names.emplace_back(s.name);
     size_t i = 0;
-    for (const FieldSpec& s : specs) {
+    for (const FieldDef& s : defs) {
       info.push_back(FIELD4INFO{names[i++].data(), static_cast<short>(s.type), s.len, s.dec, s.nulls});
     }
     info.push_back(FIELD4INFO{nullptr, 0, 0, 0, 0});

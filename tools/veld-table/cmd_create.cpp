@@ -19,12 +19,12 @@ bool parseNumber(const std::string& text, unsigned short* out) {
 }
 
 // NAME:TYPE[:LEN[:DEC]]; false when it does not have that shape.
-bool parseSpec(const std::string& spec, std::string* name, FIELD4INFO* info) {
+bool parseFieldDefinition(const std::string& definition, std::string* name, FIELD4INFO* info) {
   std::vector<std::string> parts;
   size_t start = 0;
-  for (size_t colon; (colon = spec.find(':', start)) != std::string::npos; start = colon + 1)
-    parts.push_back(spec.substr(start, colon - start));
-  parts.push_back(spec.substr(start));
+  for (size_t colon; (colon = definition.find(':', start)) != std::string::npos; start = colon + 1)
+    parts.push_back(definition.substr(start, colon - start));
+  parts.push_back(definition.substr(start));
   if (parts.size() < 2 || parts.size() > 4 || parts[0].empty() || parts[1].size() != 1) return false;
   *name = parts[0];
   *info = FIELD4INFO{nullptr, static_cast<short>(parts[1][0]), 0, 0, 0};
@@ -48,7 +48,7 @@ int run(ToolContext& tool, const std::vector<std::string>& args) {
   for (; i < args.size(); ++i) {
     FIELD4INFO info;
     std::string name;
-    if (!parseSpec(args[i], &name, &info)) return tool.usage("field '" + args[i] + "' is not NAME:TYPE[:LEN[:DEC]]");
+    if (!parseFieldDefinition(args[i], &name, &info)) return tool.usage("field '" + args[i] + "' is not NAME:TYPE[:LEN[:DEC]]");
     names.push_back(name);
     fields.push_back(info);
   }
