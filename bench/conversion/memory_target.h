@@ -31,14 +31,8 @@ class MemoryTarget final : public TargetCatalog {
     albums_.push_back(v.title.substr(0, 260));
     return int32_t(albums_.size());
   }
-  std::vector<int32_t> GetAlbumIDs() override {
-    std::vector<int32_t> ids(albums_.size());
-    for (size_t i = 0; i < ids.size(); ++i) ids[i] = int32_t(i + 1);
-    return ids;
-  }
-  std::u16string GetAlbumTitle(int32_t id) override {
-    return id >= 1 && size_t(id) <= albums_.size() ? albums_[size_t(id) - 1] : std::u16string();
-  }
+  std::vector<int32_t> GetAlbumIDs() override { return IDs(albums_); }
+  std::u16string GetAlbumTitle(int32_t id) override { return Title(albums_, id); }
   void AddAlbumImage(int32_t album, int32_t image) override { AddPair(albumImages_, album, image); }
   void SetAlbumImageCaption(int32_t, int32_t, const std::u16string&) override {}
   int32_t AddKeyword(const KeywordValues& v) override {
@@ -47,17 +41,20 @@ class MemoryTarget final : public TargetCatalog {
     keywords_.push_back(v.title.substr(0, 260));
     return int32_t(keywords_.size());
   }
-  std::vector<int32_t> GetKeywordIDs() override {
-    std::vector<int32_t> ids(keywords_.size());
-    for (size_t i = 0; i < ids.size(); ++i) ids[i] = int32_t(i + 1);
-    return ids;
-  }
-  std::u16string GetKeywordTitle(int32_t id) override {
-    return id >= 1 && size_t(id) <= keywords_.size() ? keywords_[size_t(id) - 1] : std::u16string();
-  }
+  std::vector<int32_t> GetKeywordIDs() override { return IDs(keywords_); }
+  std::u16string GetKeywordTitle(int32_t id) override { return Title(keywords_, id); }
   void AddKeywordImage(int32_t keyword, int32_t image) override { AddPair(keywordImages_, keyword, image); }
 
  private:
+  // Albums and keywords are numbered 1, 2, 3... in the order they were added.
+  static std::vector<int32_t> IDs(const std::vector<std::u16string>& titles) {
+    std::vector<int32_t> ids(titles.size());
+    for (size_t i = 0; i < ids.size(); ++i) ids[i] = int32_t(i + 1);
+    return ids;
+  }
+  static std::u16string Title(const std::vector<std::u16string>& titles, int32_t id) {
+    return id >= 1 && size_t(id) <= titles.size() ? titles[size_t(id) - 1] : std::u16string();
+  }
   static std::u16string Fold(std::u16string s) {
     for (char16_t& c : s) {
       if (c >= u'A' && c <= u'Z') c = char16_t(c - u'A' + u'a');
