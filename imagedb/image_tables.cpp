@@ -31,15 +31,19 @@ void CImageTable::CopyBackup(bool restore) {
 
 int32_t CImageTable::FindImageID(std::u16string_view path) {
   BeginOperation();
-  std::u16string fileName;
   int32_t pathID = 0;
-  owner_->Require(owner_->pathnameTable()).FindOrAddPath(path, &pathID, &fileName);
-  const std::string key = PairKey(pathID, int32_t(HashName(fileName)));
+  std::u16string fileName;
+  return FindImage(path, &pathID, &fileName);
+}
+
+int32_t CImageTable::FindImage(std::u16string_view path, int32_t* pathID, std::u16string* fileName) {
+  owner_->Require(owner_->pathnameTable()).FindOrAddPath(path, pathID, fileName);
+  const std::string key = PairKey(*pathID, int32_t(HashName(*fileName)));
   d4tagSelect(data_, Tag(kImgLOC_IDX));
   for (int rc = d4seek(data_, key.c_str()); rc == 0; rc = d4seekNext(data_, key.c_str())) {
     if (d4deleted(data_)) continue;
     const std::u16string stored = ReadWide(Field(kImgFileName)) + ReadMemo(Field(kImgExtName));
-    if (EqualIgnoringCase(stored, fileName)) return ReadInt(Field(kImgImageID));
+    if (EqualIgnoringCase(stored, *fileName)) return ReadInt(Field(kImgImageID));
   }
   return 0;
 }
@@ -47,15 +51,20 @@ int32_t CImageTable::FindImageID(std::u16string_view path) {
 void CImageTable::AddImage(VELD_IDB::ImageRecord& record) {
   BeginOperation();
   CAdministrativeInfo& admin = owner_->Require(owner_->administrativeInfo());
-  CPathNameTable& paths = owner_->Require(owner_->pathnameTable());
-  if (FindImageID(record.path) != 0) throw new VELD_IDB::CB_Exception(kDuplicateImageText, context(), 20);
+  // The lookup gives the directory's pathID and the file name too: the directory is stored by
+  // then, so looking it up a second time would find the same row.
+  int32_t pathID = 0;
+  std::u16string fileName;
+  if (FindImage(record.path, &pathID, &fileName) != 0)
+    throw new VELD_IDB::CB_Exception(kDuplicateImageText, context(), R4_UNIQUE);
 
   StartAppend(true);
-  if (record.imageID == 0) record.imageID = admin.NextID("imageID", false);
+  // Every added image advances the counter by one; an image without an ID takes the value before
+  // the advance. The advance comes before the append: should it fail, no stored image holds an ID
+  // that the counter would hand out again.
+  const int32_t next = admin.NextID("imageID", true, kLineAddImage);
+  if (record.imageID == 0) record.imageID = next;
   AssignInt(Field(kImgImageID), record.imageID);
-  std::u16string fileName;
-  int32_t pathID = 0;
-  paths.FindOrAddPath(record.path, &pathID, &fileName);
   const std::u16string_view name = fileName;
   if (name.size() > kFileNameUnits) AssignMemo(Field(kImgExtName), name.substr(kFileNameUnits));
   AssignWide(Field(kImgFileName), name.substr(0, kFileNameUnits));
@@ -77,9 +86,6 @@ void CImageTable::AddImage(VELD_IDB::ImageRecord& record) {
   record.touched = ReadDouble(Field(kImgTouched));
   AssignInt(Field(kImgPhotoOrig), record.PhotoOrig);
   AssignInt(Field(kImgIStatus), record.iStatus);
-  // The counter is advanced before the append rather than after it: should the advance fail, no
-  // image holds an ID that the counter would hand out again.
-  admin.NextID("imageID", true, kLineAddImage);
   FinishAppend(kLineAddImage, true);
 }
 

@@ -40,6 +40,10 @@ class CImageTable : public CImageID_IndexedTable {
   int32_t FindImageID(std::u16string_view path);
   // Adds an image; a path already in the catalog raises "Duplicate image name" with code 20.
   void AddImage(VELD_IDB::ImageRecord& record);
+
+ private:
+  // FindImageID, also giving the directory's pathID and the file name.
+  int32_t FindImage(std::u16string_view path, int32_t* pathID, std::u16string* fileName);
 };
 
 class CEXIF_Table : public CImageID_IndexedTable {
