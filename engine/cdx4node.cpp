@@ -177,17 +177,22 @@ void cdx4nodeMoveTail(NODE4* src, NODE4* dst, const CDX4GEOM* g, int first) {
 
 int cdx4nodeLowerBound(const NODE4* n, const CDX4GEOM* g, const uint8_t* key, unsigned len, uint32_t rec,
                        bool useRec) {
-  int lo = 0, hi = n->nKeys;
   const bool withRec = useRec && len == g->keyLen;
-  while (lo < hi) {
-    const int mid = (lo + hi) / 2;
-    const uint8_t* e = cdx4key(n, g, mid);
-    int c = cdx4bytesCompare(e, key, len);
+  auto below = [&](int i) {
+    int c = cdx4bytesCompare(cdx4key(n, g, i), key, len);
     if (c == 0 && withRec) {
-      const uint32_t r = cdx4rec(n, g, mid);
+      const uint32_t r = cdx4rec(n, g, i);
       c = r < rec ? -1 : r > rec ? 1 : 0;
     }
-    if (c < 0)
+    return c < 0;
+  };
+  int lo = 0, hi = n->nKeys;
+  // Keys arriving in ascending order (record numbers, directories in order) land after the last.
+  if (hi == 0 || below(hi - 1)) return hi;
+  --hi;
+  while (lo < hi) {
+    const int mid = (lo + hi) / 2;
+    if (below(mid))
       lo = mid + 1;
     else
       hi = mid;

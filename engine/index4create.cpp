@@ -71,16 +71,14 @@ int writeKeys(TAG4* t, SORT4* sort, I4BUILD* build) {
   }
 }
 
-int buildTag(INDEX4* i4, TAG4* t, unsigned long count) {
-  CODE4* c4 = i4->c4;
-  SORT4 sort;
-  int rc = sort4init(&sort, c4, t->geom.keyLen, 0);
+int buildTag(INDEX4* i4, TAG4* t, SORT4* sort, unsigned long count) {
+  int rc = sort4reset(sort, t->geom.keyLen, 0);
   if (rc < 0) return rc;
   I4BUILD* build = nullptr;
-  rc = supplyKeys(t, i4->data, &sort, count);
-  if (rc == 0) rc = sort4getInit(&sort);
+  rc = supplyKeys(t, i4->data, sort, count);
+  if (rc == 0) rc = sort4getInit(sort);
   if (rc == 0) rc = i4buildStart(i4, t, count, &build);
-  if (rc == 0) rc = writeKeys(t, &sort, build);
+  if (rc == 0) rc = writeKeys(t, sort, build);
   uint32_t root = 0;
   if (rc == 0) rc = i4buildFinish(build, &root);
   if (rc == 0) {
@@ -88,8 +86,7 @@ int buildTag(INDEX4* i4, TAG4* t, unsigned long count) {
     t->rootChanged = 0;
   }
   i4buildFree(build);
-  const int frc = sort4free(&sort);
-  return rc != 0 ? rc : frc;
+  return rc;
 }
 
 // The directory: tag names padded to 10 blanks, each with its header offset, in name order.
@@ -255,14 +252,19 @@ int i4reindex(INDEX4* i4) {
   i4->eof = static_cast<uint64_t>(kCdx4HeaderSize) * (i4->singleTag ? 1 : i4->numTags + 1);
   if (rc == 0 && !i4->singleTag) rc = buildDirectory(i4);
   const long count = d4recCount(data);
-  {
+  if (rc == 0 && i4->tags) {
+    // One sort for every tag: its memory is taken once and reused.
     I4SAVEDRECORD saved(data);
+    SORT4 sort;
+    rc = sort4init(&sort, c4, i4->tags->geom.keyLen, 0);
     int done = 0;
     for (TAG4* t = i4->tags; t && rc == 0; t = t->next) {
-      rc = buildTag(i4, t, count > 0 ? static_cast<unsigned long>(count) : 0);
+      rc = buildTag(i4, t, &sort, count > 0 ? static_cast<unsigned long>(count) : 0);
       c4->progressCount.store(0);
       progressSet(c4, 0.95 * ++done / tags);
     }
+    const int frc = sort4free(&sort);
+    if (rc == 0) rc = frc;
   }
   if (i4->singleTag && rc == 0) {
     dir.root = i4->tags->header.root;

@@ -41,18 +41,6 @@ namespace {
 
 inline int cmp(const uint8_t* a, const uint8_t* b, unsigned n) { return cdx4bytesCompare(a, b, n); }
 
-void insertionSort(uint8_t** p, size_t n, unsigned len) {
-  for (size_t i = 1; i < n; ++i) {
-    uint8_t* v = p[i];
-    size_t j = i;
-    while (j > 0 && cmp(p[j - 1], v, len) > 0) {
-      p[j] = p[j - 1];
-      --j;
-    }
-    p[j] = v;
-  }
-}
-
 unsigned poolSize(const SORT4* s) { return s->c4->memSizeSortPool ? s->c4->memSizeSortPool : kDefaultPool; }
 
 // Gets room for one more entry in memory; false when the memory limit is reached. After a spool
@@ -189,37 +177,101 @@ void splitEntry(const SORT4* s, uint8_t* e, long* recNo, void** key, void** info
 
 }  // namespace
 
-void sort4sortPointers(uint8_t** p, size_t n, unsigned len) {
+namespace {
+
+// An entry with its first 16 bytes loaded big-endian, so that most comparisons need no memory
+// beyond the array being sorted.
+struct SortItem {
+  uint64_t hi, lo;
+  uint8_t* p;
+};
+
+uint64_t loadBig(const uint8_t* p, unsigned avail) {
+  uint64_t v = 0;
+  for (unsigned i = 0; i < 8; ++i) v = (v << 8) | (i < avail ? p[i] : 0);
+  return v;
+}
+
+inline int itemCmp(const SortItem& x, const SortItem& y, unsigned len) {
+  if (x.hi != y.hi) return x.hi < y.hi ? -1 : 1;
+  if (x.lo != y.lo) return x.lo < y.lo ? -1 : 1;
+  return len > 16 ? cmp(x.p + 16, y.p + 16, len - 16) : 0;
+}
+
+// Quicksort with the median of three; partitions of 8 or fewer entries by insertion sort.
+template <typename T, typename Cmp>
+void quickSort(T* a, size_t n, Cmp less3) {
   while (n > 8) {
-    // Median of three into p[0]; then partition around it.
     const size_t mid = n / 2;
-    if (cmp(p[mid], p[0], len) < 0) std::swap(p[mid], p[0]);
-    if (cmp(p[n - 1], p[0], len) < 0) std::swap(p[n - 1], p[0]);
-    if (cmp(p[n - 1], p[mid], len) < 0) std::swap(p[n - 1], p[mid]);
-    std::swap(p[0], p[mid]);
-    const uint8_t* pivot = p[0];
+    if (less3(a[mid], a[0]) < 0) std::swap(a[mid], a[0]);
+    if (less3(a[n - 1], a[0]) < 0) std::swap(a[n - 1], a[0]);
+    if (less3(a[n - 1], a[mid]) < 0) std::swap(a[n - 1], a[mid]);
+    std::swap(a[0], a[mid]);
+    const T pivot = a[0];
     size_t i = 1, j = n - 1;
     for (;;) {
-      while (i <= j && cmp(p[i], pivot, len) < 0) ++i;
-      while (j >= i && cmp(p[j], pivot, len) > 0) --j;
+      while (i <= j && less3(a[i], pivot) < 0) ++i;
+      while (j >= i && less3(a[j], pivot) > 0) --j;
       if (i >= j) break;
-      std::swap(p[i], p[j]);
+      std::swap(a[i], a[j]);
       ++i;
       --j;
     }
-    std::swap(p[0], p[j]);
-    // Recurse into the smaller side, loop on the larger.
+    std::swap(a[0], a[j]);
     const size_t left = j, right = n - j - 1;
     if (left < right) {
-      sort4sortPointers(p, left, len);
-      p += j + 1;
+      quickSort(a, left, less3);
+      a += j + 1;
       n = right;
     } else {
-      sort4sortPointers(p + j + 1, right, len);
+      quickSort(a + j + 1, right, less3);
       n = left;
     }
   }
-  insertionSort(p, n, len);
+  for (size_t i = 1; i < n; ++i) {
+    T v = a[i];
+    size_t j = i;
+    while (j > 0 && less3(a[j - 1], v) > 0) {
+      a[j] = a[j - 1];
+      --j;
+    }
+    a[j] = v;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+void fillItems(SortItem* items, uint8_t* const* p, size_t n, unsigned len) {
+  for (size_t i = 0; i < n; ++i) {
+    items[i].hi = loadBig(p[i], len);
+    items[i].lo = len > 8 ? loadBig(p[i] + 8, len - 8) : 0;
+    items[i].p = p[i];
+  }
+}
+
+void sortItems(SortItem* items, size_t n, unsigned len) {
+  quickSort(items, n, [len](const SortItem& a, const SortItem& b) { return itemCmp(a, b, len); });
+}
+
+void storeBig(uint8_t* out, uint64_t v, unsigned n) {
+  for (unsigned i = 0; i < n; ++i) out[i] = static_cast<uint8_t>(v >> (56 - 8 * i));
+}
+
+}  // namespace
+
+void sort4sortPointers(uint8_t** p, size_t n, unsigned len) {
+  auto* items = static_cast<SortItem*>(std::malloc(n * sizeof(SortItem)));
+  if (!items) {
+    // No room for the prefixes: compare through the pointers.
+    quickSort(p, n, [len](const uint8_t* a, const uint8_t* b) { return cmp(a, b, len); });
+    return;
+  }
+  fillItems(items, p, n, len);
+  sortItems(items, n, len);
+  for (size_t i = 0; i < n; ++i) p[i] = items[i].p;
+  std::free(items);
 }
 
 int sort4init(SORT4* s, CODE4* c4, unsigned keyLen, unsigned infoLen) {
@@ -241,6 +293,7 @@ int sort4init(SORT4* s, CODE4* c4, unsigned keyLen, unsigned infoLen) {
   s->memoryUsed = slots * sizeof(uint8_t*);
   s->writeBufferSize = c4->memSizeSortBuffer ? c4->memSizeSortBuffer : 32768;
   s->writeBuffer = static_cast<uint8_t*>(std::malloc(s->writeBufferSize));
+  s->out = static_cast<uint8_t*>(std::malloc(s->entrySize + 16));
   if (!s->writeBuffer) {
     sort4free(s);
     return error4(c4, E4_MEMORY, L4_SORT4INIT);
@@ -271,7 +324,18 @@ int sort4getInit(SORT4* s) {
   s->getReady = 1;
   s->getPos = 0;
   if (s->spoolCount == 0) {
-    sort4sortPointers(s->pointers, s->pointersUsed, s->cmpLen);
+    if (s->itemsCap < s->pointersUsed) {
+      std::free(s->items);
+      s->items = std::malloc(s->pointersUsed * sizeof(SortItem));
+      s->itemsCap = s->items ? s->pointersUsed : 0;
+    }
+    if (!s->items || !s->out) {
+      sort4sortPointers(s->pointers, s->pointersUsed, s->cmpLen);
+      return 0;
+    }
+    auto* items = static_cast<SortItem*>(s->items);
+    fillItems(items, s->pointers, s->pointersUsed, s->cmpLen);
+    sortItems(items, s->pointersUsed, s->cmpLen);
     return 0;
   }
   if (s->pointersUsed) {
@@ -283,6 +347,7 @@ int sort4getInit(SORT4* s) {
     SORT4BLOCK* next = s->blocks->next;
     std::free(s->blocks);
     s->blocks = next;
+    s->memoryUsed -= poolSize(s);
   }
   s->carveBlock = nullptr;
   s->carve = s->carveEnd = nullptr;
@@ -310,7 +375,21 @@ int sort4get(SORT4* s, long* recNo, void** key, void** info) {
   }
   if (s->spoolCount == 0) {
     if (s->getPos >= s->pointersUsed) return 1;
-    splitEntry(s, s->pointers[s->getPos++], recNo, key, info);
+    if (!s->items || s->itemsCap < s->pointersUsed || !s->out) {
+      splitEntry(s, s->pointers[s->getPos++], recNo, key, info);
+      return 0;
+    }
+    const SortItem& it = static_cast<const SortItem*>(s->items)[s->getPos++];
+    if (s->cmpLen > 16 || s->infoLen) {
+      splitEntry(s, it.p, recNo, key, info);
+      return 0;
+    }
+    // The whole entry is in the item: no need to touch the entry's memory.
+    uint8_t buf[16];
+    storeBig(buf, it.hi, 8);
+    storeBig(buf + 8, it.lo, 8);
+    std::memcpy(s->out, buf, s->cmpLen);
+    splitEntry(s, s->out, recNo, key, info);
     return 0;
   }
   // The entry returned last time is advanced now, so that its pointer stayed valid until this call.
@@ -344,6 +423,8 @@ int sort4free(SORT4* s) {
   std::free(s->writeBuffer);
   std::free(s->spoolStarts);
   std::free(s->spoolEntries);
+  std::free(s->items);
+  std::free(s->out);
   int rc = 0;
   if (s->fileOpen) {
     // The temporary file goes even after a failure; the error stays as it was.
@@ -353,5 +434,38 @@ int sort4free(SORT4* s) {
     if (saved < 0) s->c4->errorCode = saved;
   }
   std::memset(static_cast<void*>(s), 0, sizeof *s);
+  return rc;
+}
+
+int sort4reset(SORT4* s, unsigned keyLen, unsigned infoLen) {
+  // Spool state goes; memory blocks, pointers and item arrays stay.
+  if (s->spools)
+    for (unsigned i = 0; i < s->spoolCount; ++i) std::free(s->spools[i].buffer);
+  std::free(s->spools);
+  std::free(s->order);
+  s->spools = nullptr;
+  s->order = nullptr;
+  s->spoolCount = s->orderCount = 0;
+  int rc = 0;
+  if (s->fileOpen) {
+    const int saved = s->c4->errorCode;
+    s->c4->errorCode = 0;
+    rc = file4close(&s->file);
+    if (saved < 0) s->c4->errorCode = saved;
+    s->fileOpen = 0;
+  }
+  s->fileLen = 0;
+  s->pointersUsed = 0;
+  s->carveBlock = nullptr;
+  s->carve = s->carveEnd = nullptr;
+  s->memoryFull = 0;
+  s->getPos = 0;
+  s->getReady = 0;
+  s->keyLen = keyLen;
+  s->infoLen = infoLen;
+  s->cmpLen = keyLen + 4;
+  s->entrySize = keyLen + 4 + infoLen;
+  std::free(s->out);
+  s->out = static_cast<uint8_t*>(std::malloc(s->entrySize + 16));
   return rc;
 }

@@ -50,8 +50,11 @@ struct SORT4 {
   unsigned spoolCap;
 
   // Reading back.
-  unsigned getPos;      // next pointer returned while there are no spools
+  unsigned getPos;      // next entry returned while there are no spools
   int getReady;
+  void* items;          // the sorted entries with their first 16 bytes (no spools), kept for reuse
+  size_t itemsCap;
+  uint8_t* out;         // an entry rebuilt from those 16 bytes when it has no more
 };
 
 // Memory limit per sort (bytes of entry blocks plus the pointer array); the default suits builds
@@ -65,6 +68,8 @@ int sort4getInit(SORT4* s);
 // 0 with an entry (pointers stay valid until the next call), 1 when exhausted, negative on error.
 int sort4get(SORT4* s, long* recNo, void** key, void** info);
 int sort4free(SORT4* s);
+// Empties the sort for another key length, keeping its memory: 0 or an error.
+int sort4reset(SORT4* s, unsigned keyLen, unsigned infoLen);
 // Number of spools written so far (0 while everything fits in memory).
 inline unsigned sort4spools(const SORT4* s) { return s->spoolCount; }
 

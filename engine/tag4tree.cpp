@@ -138,7 +138,7 @@ int split(TAG4* t, TAG4PATH* p, int level, int pos, const uint8_t* key, uint32_t
   NODE4* r = nullptr;
   int rc = i4nodeNew(i4, t, &r);
   if (rc < 0) return rc;
-  const bool wasRoot = cdx4isRoot(n);
+  const bool wasRoot = level == 0;  // the top of the path, whatever its attributes claim
   n->attr = leaf ? kCdx4AttrLeaf : kCdx4AttrBranch;
   r->attr = n->attr;
   cdx4nodeMoveTail(n, r, g, keep);
