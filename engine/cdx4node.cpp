@@ -3,6 +3,7 @@
 #include "engine/cdx4node.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "engine/cdx4format.h"
 #include "engine/code4.h"
@@ -128,23 +129,40 @@ void cdx4leafRecount(NODE4* n, const CDX4GEOM* g) {
   n->canonical = 1;
 }
 
+void cdx4nodeInsertNeed(NODE4* n, const CDX4GEOM* g, int pos, const uint8_t* key, uint32_t rec, uint32_t child,
+                        int need) {
+  if (cdx4isLeaf(n)) n->stored += need - n->pack.bytesPerEntry;
+  const int after = n->nKeys - pos;
+  const unsigned kl = g->keyLen;
+  // The key may point into this node: it is copied before anything moves.
+  uint8_t keyCopy[256];
+  std::vector<uint8_t> large;
+  if (kl > sizeof keyCopy) large.assign(key, key + kl);
+  else std::memcpy(keyCopy, key, kl);
+  std::memmove(cdx4key(n, g, pos + 1), cdx4key(n, g, pos), static_cast<size_t>(after) * kl);
+  std::memmove(cdx4recs(n, g) + pos + 1, cdx4recs(n, g) + pos, after * 4u);
+  std::memmove(cdx4children(n, g) + pos + 1, cdx4children(n, g) + pos, after * 4u);
+  cdx4setEntry(n, g, pos, kl > sizeof keyCopy ? large.data() : keyCopy, rec, child);
+  // Cached child pointers move with their entries.
+  if (n->kids && n->kidsGen) {
+    std::memmove(n->kids + pos + 1, n->kids + pos, after * sizeof(NODE4*));
+    n->kids[pos] = nullptr;
+  }
+  n->nKeys++;
+  n->changed = 1;
+}
+
 void cdx4nodeInsert(NODE4* n, const CDX4GEOM* g, int pos, const uint8_t* key, uint32_t rec, uint32_t child) {
-  const unsigned stride = cdx4stride(g);
+  int need = 0;
   if (cdx4isLeaf(n)) {
     cdx4leafCanonical(n, g);
     int s = 0;
-    const int need = cdx4leafNeed(n, g, pos, key, &s);
-    n->stored += need - n->pack.bytesPerEntry;
+    need = cdx4leafNeed(n, g, pos, key, &s);
   }
-  std::memmove(n->ent + (pos + 1) * stride, n->ent + pos * stride, (n->nKeys - pos) * stride);
-  cdx4setEntry(n, g, pos, key, rec, child);
-  n->nKeys++;
-  n->changed = 1;
-  n->kidsGen = 0;
+  cdx4nodeInsertNeed(n, g, pos, key, rec, child, need);
 }
 
 void cdx4nodeRemove(NODE4* n, const CDX4GEOM* g, int pos) {
-  const unsigned stride = cdx4stride(g);
   if (cdx4isLeaf(n)) {
     cdx4leafCanonical(n, g);
     const uint8_t* prev = pos > 0 ? cdx4key(n, g, pos - 1) : nullptr;
@@ -154,20 +172,24 @@ void cdx4nodeRemove(NODE4* n, const CDX4GEOM* g, int pos) {
     if (next) delta += cdx4leafStoredLen(g, n->pack, prev, next) - cdx4leafStoredLen(g, n->pack, cur, next);
     n->stored += delta;
   }
-  std::memmove(n->ent + pos * stride, n->ent + (pos + 1) * stride, (n->nKeys - pos - 1) * stride);
+  const int after = n->nKeys - pos - 1;
+  std::memmove(cdx4key(n, g, pos), cdx4key(n, g, pos + 1), static_cast<size_t>(after) * g->keyLen);
+  std::memmove(cdx4recs(n, g) + pos, cdx4recs(n, g) + pos + 1, after * 4u);
+  std::memmove(cdx4children(n, g) + pos, cdx4children(n, g) + pos + 1, after * 4u);
+  if (n->kids && n->kidsGen) std::memmove(n->kids + pos, n->kids + pos + 1, after * sizeof(NODE4*));
   n->nKeys--;
   n->changed = 1;
-  n->kidsGen = 0;
 }
 
 void cdx4nodeMoveTail(NODE4* src, NODE4* dst, const CDX4GEOM* g, int first) {
-  const unsigned stride = cdx4stride(g);
   const int moved = src->nKeys - first;
-  std::memcpy(dst->ent, src->ent + first * stride, moved * stride);
+  std::memcpy(cdx4key(dst, g, 0), cdx4key(src, g, first), static_cast<size_t>(moved) * g->keyLen);
+  std::memcpy(cdx4recs(dst, g), cdx4recs(src, g) + first, moved * 4u);
+  std::memcpy(cdx4children(dst, g), cdx4children(src, g) + first, moved * 4u);
   dst->nKeys = moved;
   src->nKeys = first;
   src->changed = dst->changed = 1;
-  src->kidsGen = dst->kidsGen = 0;
+  dst->kidsGen = 0;  // src keeps its first children where they were
   if (cdx4isLeaf(src)) {
     dst->pack = src->pack;
     cdx4leafRecount(src, g);
@@ -256,8 +278,8 @@ int cdx4nodeDecode(NODE4* n, const CDX4GEOM* g, const uint8_t* image) {
     if (dup) std::memcpy(key, prev, dup);
     std::memcpy(key + dup, image + keyPos, len);
     std::memset(key + dup + len, g->pad, trail);
-    std::memcpy(key + kl, &rec, 4);
-    std::memset(key + kl + 4, 0, 4);
+    cdx4recs(n, g)[i] = rec;
+    cdx4children(n, g)[i] = 0;
     n->stored += static_cast<int>(len);
     prev = key;
   }

@@ -62,7 +62,8 @@ inline unsigned cdx4branchCapacity(const CDX4GEOM* g) { return (g->nodeSize - 12
 // Most entries a leaf can hold (two bytes per entry at least), plus room for one pending insert.
 inline unsigned cdx4leafCapacity(const CDX4GEOM* g) { return (g->nodeSize - kCdx4LeafStart) / 2 + 1; }
 
-// One node decoded into fixed-stride entries: key bytes, record number and child offset (native).
+// One node decoded into arrays of its entries: the keys side by side (so that a search reads only
+// keys), then the record numbers, then the child offsets (both native).
 struct NODE4 {
   uint32_t offset;  // byte offset of the node in the file
   uint16_t attr;
@@ -73,7 +74,7 @@ struct NODE4 {
   int canonical;    // leaves: stored counts this writer's encoding (else the image as read)
   int changed;      // must be written back
   int capacity;     // entries the buffer can hold
-  uint8_t* ent;     // capacity * (keyLen + 8) bytes
+  uint8_t* ent;     // capacity * keyLen key bytes, capacity record numbers, capacity child offsets
   // Branches: the cached nodes of the children by entry, kept by the node cache and valid while
   // kidsGen equals the cache's generation; moving entries invalidates them (kidsGen 0).
   NODE4** kids;
@@ -82,24 +83,22 @@ struct NODE4 {
 
 inline bool cdx4isLeaf(const NODE4* n) { return (n->attr & kCdx4AttrLeaf) != 0; }
 inline bool cdx4isRoot(const NODE4* n) { return (n->attr & kCdx4AttrRoot) != 0; }
-inline unsigned cdx4stride(const CDX4GEOM* g) { return g->keyLen + 8u; }
-inline uint8_t* cdx4key(const NODE4* n, const CDX4GEOM* g, int i) { return n->ent + i * cdx4stride(g); }
-inline uint32_t cdx4rec(const NODE4* n, const CDX4GEOM* g, int i) {
-  uint32_t v;
-  std::memcpy(&v, n->ent + i * cdx4stride(g) + g->keyLen, 4);
-  return v;
+inline unsigned cdx4stride(const CDX4GEOM* g) { return g->keyLen + 8u; }  // bytes per entry in all
+inline uint8_t* cdx4key(const NODE4* n, const CDX4GEOM* g, int i) { return n->ent + i * g->keyLen; }
+inline size_t cdx4keysBytes(const CDX4GEOM* g, int entries) { return (static_cast<size_t>(entries) * g->keyLen + 7) & ~size_t{7}; }
+// Bytes of a node buffer for that many entries (keys, then aligned record numbers and children).
+inline size_t cdx4nodeBytes(const CDX4GEOM* g, int entries) { return cdx4keysBytes(g, entries) + entries * size_t{8}; }
+inline uint32_t* cdx4recs(const NODE4* n, const CDX4GEOM* g) {
+  return reinterpret_cast<uint32_t*>(n->ent + cdx4keysBytes(g, n->capacity));
 }
-inline uint32_t cdx4child(const NODE4* n, const CDX4GEOM* g, int i) {
-  uint32_t v;
-  std::memcpy(&v, n->ent + i * cdx4stride(g) + g->keyLen + 4, 4);
-  return v;
-}
+inline uint32_t* cdx4children(const NODE4* n, const CDX4GEOM* g) { return cdx4recs(n, g) + n->capacity; }
+inline uint32_t cdx4rec(const NODE4* n, const CDX4GEOM* g, int i) { return cdx4recs(n, g)[i]; }
+inline uint32_t cdx4child(const NODE4* n, const CDX4GEOM* g, int i) { return cdx4children(n, g)[i]; }
 inline void cdx4setEntry(NODE4* n, const CDX4GEOM* g, int i, const uint8_t* key, uint32_t rec,
                          uint32_t child) {
-  uint8_t* e = n->ent + i * cdx4stride(g);
-  std::memcpy(e, key, g->keyLen);
-  std::memcpy(e + g->keyLen, &rec, 4);
-  std::memcpy(e + g->keyLen + 4, &child, 4);
+  std::memcpy(cdx4key(n, g, i), key, g->keyLen);
+  cdx4recs(n, g)[i] = rec;
+  cdx4children(n, g)[i] = child;
 }
 
 // Entries needed by a node buffer of this geometry (the larger of leaf and branch capacity + 1).
@@ -159,6 +158,9 @@ inline void cdx4leafCanonical(NODE4* n, const CDX4GEOM* g) {
 
 // Entry insertion and removal. For leaves these keep n->stored exact; room is the caller's check.
 void cdx4nodeInsert(NODE4* n, const CDX4GEOM* g, int pos, const uint8_t* key, uint32_t rec, uint32_t child);
+// The same with the need cdx4leafNeed gave for this leaf insertion (not computed again).
+void cdx4nodeInsertNeed(NODE4* n, const CDX4GEOM* g, int pos, const uint8_t* key, uint32_t rec, uint32_t child,
+                        int need);
 void cdx4nodeRemove(NODE4* n, const CDX4GEOM* g, int pos);
 // Moves the entries from first on to the (empty) node dst, which takes src's packing.
 void cdx4nodeMoveTail(NODE4* src, NODE4* dst, const CDX4GEOM* g, int first);

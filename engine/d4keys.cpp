@@ -87,9 +87,22 @@ int d4appendKeys(DATA4* data, long newRecNo) {
   if (rc != 0) return rc;
   eachTag(data, [](TAG4* t) { return t->added = 0; });
   TAG4* failed = nullptr;
+  // Tags with the same filter text share one evaluation of it.
+  const char* lastFilter = nullptr;
+  int lastPass = 0;
   rc = eachTag(data, [&](TAG4* t) {
     const uint8_t* key = nullptr;
-    int r = t4recordKey(t, &key);
+    const char* ftext = t4filterSource(t);
+    int r;
+    if (ftext && lastFilter && std::strcmp(ftext, lastFilter) == 0) {
+      r = lastPass ? t4recordKeyUnfiltered(t, &key) : 0;
+    } else {
+      r = t4recordKey(t, &key);
+      if (ftext && r >= 0) {
+        lastFilter = ftext;
+        lastPass = r;
+      }
+    }
     if (r == 1) r = t4add(t, key, static_cast<unsigned long>(newRecNo), static_cast<short>(t4unique(t)));
     if (r == 0 && key) t->added = 1;
     if (r == R4_UNIQUE_CONTINUE) r = 0;

@@ -120,6 +120,8 @@ int t4keyLen(const TAG4* tag);
 // The key of the current record for this tag; 1 when the record passes the filter (key set), 0 when
 // it has no key in this tag, or an error.
 int t4recordKey(TAG4* tag, const uint8_t** key);
+// The key of the current record without looking at the filter: 1 (key set) or an error.
+int t4recordKeyUnfiltered(TAG4* tag, const uint8_t** key);
 
 // Key maintenance (engine/tag4tree.cpp): t4add → 0, 20, 25 or an error; t4remove → 0, 5 or an error.
 int t4add(TAG4* tag, const uint8_t* key, unsigned long recNo, short unique);

@@ -24,7 +24,7 @@ namespace {
 
 NODE4* nodeAlloc(const CDX4GEOM* g) {
   const size_t entries = cdx4nodeEntries(g);
-  auto* n = static_cast<NODE4*>(std::calloc(1, sizeof(NODE4) + entries * cdx4stride(g)));
+  auto* n = static_cast<NODE4*>(std::calloc(1, sizeof(NODE4) + cdx4nodeBytes(g, static_cast<int>(entries))));
   if (!n) return nullptr;
   n->ent = reinterpret_cast<uint8_t*>(n + 1);
   n->capacity = static_cast<int>(entries);

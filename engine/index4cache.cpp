@@ -92,7 +92,7 @@ namespace {
 
 I4CENTRY* entryNew(const CDX4GEOM* g) {
   const std::size_t entries = cdx4nodeEntries(g);
-  const std::size_t bytes = sizeof(I4CENTRY) + entries * cdx4stride(g);
+  const std::size_t bytes = sizeof(I4CENTRY) + cdx4nodeBytes(g, static_cast<int>(entries));
   auto* e = static_cast<I4CENTRY*>(std::malloc(bytes));
   if (!e) return nullptr;
   std::memset(static_cast<void*>(e), 0, sizeof *e);

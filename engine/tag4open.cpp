@@ -105,6 +105,12 @@ int t4recordKey(TAG4* t, const uint8_t** key) {
     if (ok < 0) return ok;
     if (!ok) return 0;
   }
+  return t4recordKeyUnfiltered(t, key);
+}
+
+int t4recordKeyUnfiltered(TAG4* t, const uint8_t** key) {
+  *key = nullptr;
+  if (!t->expr) return E4_PARM;
   char* k = nullptr;
   const int len = expr4keyWith(t->expr, &k, &t->keyInfo);
   if (len < 0) return len;

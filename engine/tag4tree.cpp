@@ -19,7 +19,7 @@ void setBranchKey(NODE4* n, const CDX4GEOM* g, int i, const uint8_t* key, uint32
   uint8_t* e = cdx4key(n, g, i);
   if (std::memcmp(e, key, g->keyLen) == 0 && cdx4rec(n, g, i) == rec) return;
   std::memmove(e, key, g->keyLen);
-  std::memcpy(e + g->keyLen, &rec, 4);
+  cdx4recs(n, g)[i] = rec;
   n->changed = 1;
 }
 
@@ -40,16 +40,17 @@ void updateUp(TAG4* t, TAG4PATH* p, int level) {
 
 // Whether (key, rec) can go into n at pos. For a leaf this gives it a packing when it has none and
 // widens it when rec does not fit its mask (which stays done even when the answer is no).
-bool fits(TAG4* t, NODE4* n, int pos, const uint8_t* key, uint32_t rec) {
+bool fits(TAG4* t, NODE4* n, int pos, const uint8_t* key, uint32_t rec, int* need) {
   const CDX4GEOM* g = &t->geom;
+  *need = 0;
   if (!cdx4isLeaf(n)) return static_cast<unsigned>(n->nKeys) < cdx4branchCapacity(g);
   if (n->pack.bytesPerEntry == 0) cdx4leafInit(n, cdx4packFresh(g->keyLen, i4recCount(t->index)));
   cdx4leafCanonical(n, g);
   if (!cdx4leafWiden(n, g, rec)) return false;
   int stored = 0;
-  const int need = cdx4leafNeed(n, g, pos, key, &stored);
+  *need = cdx4leafNeed(n, g, pos, key, &stored);
   const int room = cdx4leafFree(n, g);
-  return room >= need && room >= n->pack.bytesPerEntry + stored;
+  return room >= *need && room >= n->pack.bytesPerEntry + stored;
 }
 
 int insertAt(TAG4* t, TAG4PATH* p, int level, int pos, const uint8_t* key, uint32_t rec, uint32_t child);
@@ -157,8 +158,9 @@ int split(TAG4* t, TAG4PATH* p, int level, int pos, const uint8_t* key, uint32_t
   n->changed = r->changed = 1;
   NODE4* target = pos < keep ? n : r;
   const int tpos = pos < keep ? pos : pos - keep;
-  const bool fitted = fits(t, target, tpos, key, rec);
-  if (fitted) cdx4nodeInsert(target, g, tpos, key, rec, child);
+  int need = 0;
+  const bool fitted = fits(t, target, tpos, key, rec, &need);
+  if (fitted) cdx4nodeInsertNeed(target, g, tpos, key, rec, child, need);
   if (n->nKeys == 0 || r->nKeys == 0) return corrupt(t);
   if (wasRoot) {
     rc = newRoot(t, n, r);
@@ -180,8 +182,9 @@ int split(TAG4* t, TAG4PATH* p, int level, int pos, const uint8_t* key, uint32_t
 
 int insertAt(TAG4* t, TAG4PATH* p, int level, int pos, const uint8_t* key, uint32_t rec, uint32_t child) {
   NODE4* n = p->node[level];
-  if (!fits(t, n, pos, key, rec)) return split(t, p, level, pos, key, rec, child);
-  cdx4nodeInsert(n, &t->geom, pos, key, rec, child);
+  int need = 0;
+  if (!fits(t, n, pos, key, rec, &need)) return split(t, p, level, pos, key, rec, child);
+  cdx4nodeInsertNeed(n, &t->geom, pos, key, rec, child, need);
   if (pos == n->nKeys - 1) updateUp(t, p, level);
   return 0;
 }

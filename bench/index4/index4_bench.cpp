@@ -93,6 +93,14 @@ int main(int argc, char** argv) {
   uint64_t sqliteIndexBytes = 0;
   const double buildSqlite = engineOnly ? 0 : sqliteBuild(b + "/img.sqlite", &sqliteIndexBytes);
   line("(b) index build over the records", buildEngine, buildSqlite, 3);
+  // The same seeks on the built index, whose nodes are full (appends in key order leave them half
+  // full, as every split keeps half of the node).
+  const double iidBuiltEngine = engineSeeks(b, n, seeks, false);
+  const double iidBuiltSqlite = engineOnly ? 0 : sqliteSeeks(b + "/img.sqlite", n, seeks, false);
+  line("(c) seeks, IID_IDX, built index", iidBuiltEngine, iidBuiltSqlite, 2);
+  const double locBuiltEngine = engineSeeks(b, n, seeks, true);
+  const double locBuiltSqlite = engineOnly ? 0 : sqliteSeeks(b + "/img.sqlite", n, seeks, true);
+  line("(c) seeks, LOC_IDX, built index", locBuiltEngine, locBuiltSqlite, 2);
   std::printf("index file: built %.1f MB, after the appends %.1f MB; SQLite's five indexes %.1f MB; data %.1f MB\n",
               fileBytes(b + "/img.cdx") / 1e6, fileBytes(a + "/img.cdx") / 1e6, sqliteIndexBytes / 1e6,
               fileBytes(b + "/img.dbf") / 1e6);

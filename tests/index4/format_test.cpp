@@ -16,7 +16,7 @@ using Bytes = std::vector<uint8_t>;
 
 // A decoded node with room for a whole leaf of the geometry.
 struct Node {
-  explicit Node(const CDX4GEOM& g) : buf(cdx4nodeEntries(&g) * cdx4stride(&g)) {
+  explicit Node(const CDX4GEOM& g) : buf(cdx4nodeBytes(&g, static_cast<int>(cdx4nodeEntries(&g)))) {
     n.ent = buf.data();
     n.capacity = static_cast<int>(cdx4nodeEntries(&g));
   }
