@@ -105,10 +105,14 @@ int main(int argc, char** argv) {
   }
   const std::string base = std::filesystem::temp_directory_path().string() + "/imagedb_bench." + std::to_string(getpid());
   std::printf("%ld images over %ld directories\n", w.images, w.directories);
+  std::fflush(stdout);
   const SideResult veld = InChild(RunVeld, w, base + "/veld");
   Print("catalog", w, veld);
+  std::fflush(stdout);
   const SideResult peer = InChild(RunSqlite, w, base + "/sqlite");
   Print("sqlite", w, peer);
+  std::error_code ec;
+  std::filesystem::remove_all(base, ec);
   if (!veld.ok || !peer.ok) return 1;
   std::printf("ratio catalog/sqlite: add %.2fx  find %.2fx  (above 1: catalog faster)\n",
               peer.addSeconds / veld.addSeconds, peer.findSeconds / veld.findSeconds);
