@@ -21,12 +21,7 @@ void CImageTable::CreateIndex() { CreateIndexFromSchema(); }
 
 void CImageTable::CopyBackup(bool restore) {
   CTableBase::CopyBackup(restore);
-  const std::string live = FilePath(".fpt");
-  const std::string backup = FilePath(".fpk");
-  if (restore)
-    veld::platform::Env::current()->copy(backup, live, true);
-  else
-    veld::platform::Env::current()->copy(live, backup, true);
+  CopyFilePair(".fpt", ".fpk", restore);
 }
 
 int32_t CImageTable::FindImageID(std::u16string_view path) {

@@ -135,8 +135,13 @@ void CTableBase::CopyBackup(bool restore) {
   CODE4* c4 = context();
   if (c4->errorCode != 0) error4set(c4, 0);
   Close();
-  const std::string live = FilePath(".dbf");
-  const std::string backup = FilePath(".bak");
+  CopyFilePair(".dbf", ".bak", restore);
+}
+
+void CTableBase::CopyFilePair(const char* liveExtension, const char* backupExtension, bool restore) {
+  const std::string live = FilePath(liveExtension);
+  const std::string backup = FilePath(backupExtension);
+  // The copy's success is not checked: a restore without a backup leaves the live file as it is.
   if (restore)
     veld::platform::Env::current()->copy(backup, live, true);
   else

@@ -60,6 +60,8 @@ class CTableBase {
   std::string FilePath(const char* extension) const;
 
  protected:
+  // Copies the backup over the live file (restore) or the live file over the backup, replacing it.
+  void CopyFilePair(const char* liveExtension, const char* backupExtension, bool restore);
   // Runs Init from a concrete constructor; a failure closes what was opened before it leaves.
   void Open(bool restore);
   // The shared shapes of CreateData, CreateIndex and BindFields over the schema's lists.
