@@ -113,46 +113,39 @@ int seekNext(DATA4* data, TAG4* t, unsigned len) {
 
 }  // namespace
 
+namespace {
+
+// The text and number forms of seek and seek-next.
+int seekText(DATA4* data, const char* bytes, int len, long location, bool next) {
+  TAG4* t = nullptr;
+  int rc = prepare(data, location, &t);
+  if (rc != 0) return rc;
+  if (!bytes && len > 0) return error4(data->c4, E4_PARM_NULL, location);
+  unsigned searchLen = 0;
+  if ((rc = textKey(data, t, bytes, len, &searchLen)) < 0) return rc;
+  return next ? seekNext(data, t, searchLen) : seekKey(data, t, searchLen);
+}
+
+int seekNumber(DATA4* data, double value, long location, bool next) {
+  TAG4* t = nullptr;
+  int rc = prepare(data, location, &t);
+  if (rc != 0) return rc;
+  if ((rc = doubleKey(data, t, value, location)) < 0) return rc;
+  return next ? seekNext(data, t, t->geom.keyLen) : seekKey(data, t, t->geom.keyLen);
+}
+
+}  // namespace
+
 int d4seek(DATA4* data, const char* text) {
   return d4seekN(data, text, text ? static_cast<int>(std::strlen(text)) : 0);
 }
 
-int d4seekN(DATA4* data, const char* bytes, int len) {
-  TAG4* t = nullptr;
-  int rc = prepare(data, L4_D4SEEKN, &t);
-  if (rc != 0) return rc;
-  if (!bytes && len > 0) return error4(data->c4, E4_PARM_NULL, L4_D4SEEKN);
-  unsigned searchLen = 0;
-  if ((rc = textKey(data, t, bytes, len, &searchLen)) < 0) return rc;
-  return seekKey(data, t, searchLen);
-}
-
-int d4seekDouble(DATA4* data, double value) {
-  TAG4* t = nullptr;
-  int rc = prepare(data, L4_D4SEEKDOUBLE, &t);
-  if (rc != 0) return rc;
-  if ((rc = doubleKey(data, t, value, L4_D4SEEKDOUBLE)) < 0) return rc;
-  return seekKey(data, t, t->geom.keyLen);
-}
+int d4seekN(DATA4* data, const char* bytes, int len) { return seekText(data, bytes, len, L4_D4SEEKN, false); }
+int d4seekDouble(DATA4* data, double value) { return seekNumber(data, value, L4_D4SEEKDOUBLE, false); }
 
 int d4seekNext(DATA4* data, const char* text) {
   return d4seekNextN(data, text, text ? static_cast<int>(std::strlen(text)) : 0);
 }
 
-int d4seekNextN(DATA4* data, const char* bytes, int len) {
-  TAG4* t = nullptr;
-  int rc = prepare(data, L4_D4SEEKNEXTN, &t);
-  if (rc != 0) return rc;
-  if (!bytes && len > 0) return error4(data->c4, E4_PARM_NULL, L4_D4SEEKNEXTN);
-  unsigned searchLen = 0;
-  if ((rc = textKey(data, t, bytes, len, &searchLen)) < 0) return rc;
-  return seekNext(data, t, searchLen);
-}
-
-int d4seekNextDouble(DATA4* data, double value) {
-  TAG4* t = nullptr;
-  int rc = prepare(data, L4_D4SEEKNEXTDOUBLE, &t);
-  if (rc != 0) return rc;
-  if ((rc = doubleKey(data, t, value, L4_D4SEEKNEXTDOUBLE)) < 0) return rc;
-  return seekNext(data, t, t->geom.keyLen);
-}
+int d4seekNextN(DATA4* data, const char* bytes, int len) { return seekText(data, bytes, len, L4_D4SEEKNEXTN, true); }
+int d4seekNextDouble(DATA4* data, double value) { return seekNumber(data, value, L4_D4SEEKNEXTDOUBLE, true); }

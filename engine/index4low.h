@@ -62,6 +62,11 @@ inline int i4nodeDown(TAG4* tag, int depth, NODE4* parent, int pos, NODE4** out)
 // Tree descent for key maintenance and checks (engine/tag4tree.cpp): fills path down to the leaf
 // position of the first entry not less than (key, rec).
 int t4descend(TAG4* tag, const uint8_t* key, uint32_t rec, TAG4PATH* path, long location);
+// The same comparing only the first len key bytes, and record numbers only with useRec.
+int t4descendPrefix(TAG4* tag, const uint8_t* key, unsigned len, uint32_t rec, bool useRec, TAG4PATH* path,
+                    long location);
+// Down the first (dir < 0) or last (dir > 0) child of every node to a leaf.
+int t4descendEdge(TAG4* tag, int dir, TAG4PATH* path, long location);
 
 // Builds (engine/index4build.cpp): packs sorted keys into full leaves and branches written
 // sequentially from *next; the root's stored offset is returned in *root.

@@ -261,6 +261,31 @@ void storeBig(uint8_t* out, uint64_t v, unsigned n) {
 
 }  // namespace
 
+namespace {
+
+// Frees the merge state and closes (removing) the spool file, even after a failure: the error
+// stays as it was.
+int releaseSpools(SORT4* s) {
+  if (s->spools)
+    for (unsigned i = 0; i < s->spoolCount; ++i) std::free(s->spools[i].buffer);
+  std::free(s->spools);
+  std::free(s->order);
+  s->spools = nullptr;
+  s->order = nullptr;
+  s->spoolCount = s->orderCount = 0;
+  int rc = 0;
+  if (s->fileOpen) {
+    const int saved = s->c4->errorCode;
+    s->c4->errorCode = 0;
+    rc = file4close(&s->file);
+    if (saved < 0) s->c4->errorCode = saved;
+    s->fileOpen = 0;
+  }
+  return rc;
+}
+
+}  // namespace
+
 void sort4sortPointers(uint8_t** p, size_t n, unsigned len) {
   auto* items = static_cast<SortItem*>(std::malloc(n * sizeof(SortItem)));
   if (!items) {
@@ -415,45 +440,20 @@ int sort4free(SORT4* s) {
     std::free(s->blocks);
     s->blocks = next;
   }
-  if (s->spools)
-    for (unsigned i = 0; i < s->spoolCount; ++i) std::free(s->spools[i].buffer);
-  std::free(s->spools);
-  std::free(s->order);
+  const int rc = releaseSpools(s);
   std::free(s->pointers);
   std::free(s->writeBuffer);
   std::free(s->spoolStarts);
   std::free(s->spoolEntries);
   std::free(s->items);
   std::free(s->out);
-  int rc = 0;
-  if (s->fileOpen) {
-    // The temporary file goes even after a failure; the error stays as it was.
-    const int saved = s->c4->errorCode;
-    s->c4->errorCode = 0;
-    rc = file4close(&s->file);
-    if (saved < 0) s->c4->errorCode = saved;
-  }
   std::memset(static_cast<void*>(s), 0, sizeof *s);
   return rc;
 }
 
 int sort4reset(SORT4* s, unsigned keyLen, unsigned infoLen) {
   // Spool state goes; memory blocks, pointers and item arrays stay.
-  if (s->spools)
-    for (unsigned i = 0; i < s->spoolCount; ++i) std::free(s->spools[i].buffer);
-  std::free(s->spools);
-  std::free(s->order);
-  s->spools = nullptr;
-  s->order = nullptr;
-  s->spoolCount = s->orderCount = 0;
-  int rc = 0;
-  if (s->fileOpen) {
-    const int saved = s->c4->errorCode;
-    s->c4->errorCode = 0;
-    rc = file4close(&s->file);
-    if (saved < 0) s->c4->errorCode = saved;
-    s->fileOpen = 0;
-  }
+  const int rc = releaseSpools(s);
   s->fileLen = 0;
   s->pointersUsed = 0;
   s->carveBlock = nullptr;

@@ -53,57 +53,16 @@ int neighbour(TAG4* t, const NODE4* leaf, int dir, NODE4** out) {
 // first not less than key and rec), leaving path on the leaf. A position past the last entry of a
 // leaf is moved to the next leaf when there is one.
 int descendTo(TAG4* t, const uint8_t* key, unsigned len, uint32_t rec, bool useRec, TAG4PATH* p) {
-  const CDX4GEOM* g = &t->geom;
-  NODE4* parent = nullptr;
-  int parentPos = 0;
-  for (int depth = 0; depth < kTag4MaxDepth; ++depth) {
-    NODE4* n = nullptr;
-    int rc = i4nodeDown(t, depth, parent, parentPos, &n);
-    if (rc < 0) return rc;
-    p->node[depth] = n;
-    int pos = cdx4nodeLowerBound(n, g, key, len, rec, useRec);
-    if (cdx4isLeaf(n)) {
-      p->pos[depth] = pos;
-      p->depth = depth + 1;
-      if (pos < n->nKeys || n->right == kCdx4NoNode) return 0;
-      NODE4* next = nullptr;
-      if ((rc = neighbour(t, n, 1, &next)) < 0) return rc;
-      p->node[0] = next;
-      p->pos[0] = 0;
-      p->depth = 1;
-      return 0;
-    }
-    if (n->nKeys == 0) break;
-    if (pos == n->nKeys) pos = n->nKeys - 1;
-    p->pos[depth] = pos;
-    parent = n;
-    parentPos = pos;
-  }
-  return i4corrupt(t->index, L4_T4SEEK);
-}
-
-// Descends along the first (dir < 0) or last (dir > 0) child to a leaf.
-int descendEdge(TAG4* t, int dir, TAG4PATH* p) {
-  NODE4* parent = nullptr;
-  int parentPos = 0;
-  for (int depth = 0; depth < kTag4MaxDepth; ++depth) {
-    NODE4* n = nullptr;
-    const int rc = i4nodeDown(t, depth, parent, parentPos, &n);
-    if (rc < 0) return rc;
-    p->node[depth] = n;
-    if (cdx4isLeaf(n)) {
-      if (n->nKeys == 0 && depth > 0) break;
-      p->pos[depth] = dir < 0 ? 0 : n->nKeys - 1;
-      p->depth = depth + 1;
-      return 0;
-    }
-    if (n->nKeys == 0) break;
-    const int pos = dir < 0 ? 0 : n->nKeys - 1;
-    p->pos[depth] = pos;
-    parent = n;
-    parentPos = pos;
-  }
-  return i4corrupt(t->index, L4_T4SEEK);
+  int rc = t4descendPrefix(t, key, len, rec, useRec, p, L4_T4SEEK);
+  if (rc < 0) return rc;
+  const NODE4* leaf = p->node[p->depth - 1];
+  if (p->pos[p->depth - 1] < leaf->nKeys || leaf->right == kCdx4NoNode) return 0;
+  NODE4* next = nullptr;
+  if ((rc = neighbour(t, leaf, 1, &next)) < 0) return rc;
+  p->node[0] = next;
+  p->pos[0] = 0;
+  p->depth = 1;
+  return 0;
 }
 
 int finishSeek(TAG4* t, TAG4PATH* p, const uint8_t* key, unsigned len) {
@@ -146,9 +105,12 @@ int t4go(TAG4* t, const uint8_t* key, unsigned long recNo) {
   return trim < 0 ? trim : result;
 }
 
-int t4first(TAG4* t) {
+namespace {
+
+// The first (dir < 0) or last (dir > 0) entry: 0, or 3 when the tag is empty.
+int edge(TAG4* t, int dir) {
   TAG4PATH p;
-  const int rc = descendEdge(t, -1, &p);
+  const int rc = t4descendEdge(t, dir, &p, L4_T4SEEK);
   if (rc < 0) return rc;
   const NODE4* leaf = p.node[p.depth - 1];
   cursorTake(t, &p, leaf->nKeys ? T4_ON : T4_EOF);
@@ -157,16 +119,10 @@ int t4first(TAG4* t) {
   return leaf->nKeys ? 0 : R4_EOF;
 }
 
-int t4last(TAG4* t) {
-  TAG4PATH p;
-  const int rc = descendEdge(t, 1, &p);
-  if (rc < 0) return rc;
-  const NODE4* leaf = p.node[p.depth - 1];
-  cursorTake(t, &p, leaf->nKeys ? T4_ON : T4_EOF);
-  const int trim = i4cacheTrim(t->index);
-  if (trim < 0) return trim;
-  return leaf->nKeys ? 0 : R4_EOF;
-}
+}  // namespace
+
+int t4first(TAG4* t) { return edge(t, -1); }
+int t4last(TAG4* t) { return edge(t, 1); }
 
 int t4step(TAG4* t, long n, long* moved) {
   *moved = 0;

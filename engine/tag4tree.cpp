@@ -264,8 +264,12 @@ int prepare(TAG4* t) {
 
 }  // namespace
 
-int t4descend(TAG4* t, const uint8_t* key, uint32_t rec, TAG4PATH* p, long location) {
-  const CDX4GEOM* g = &t->geom;
+namespace {
+
+// Descends from the root, taking at each node the entry choose(node) names (clamped to the last
+// entry in a branch), down to a leaf.
+template <typename Choose>
+int descendWith(TAG4* t, TAG4PATH* p, long location, Choose choose) {
   NODE4* parent = nullptr;
   int parentPos = 0;
   for (int depth = 0; depth < kTag4MaxDepth; ++depth) {
@@ -273,19 +277,39 @@ int t4descend(TAG4* t, const uint8_t* key, uint32_t rec, TAG4PATH* p, long locat
     const int rc = i4nodeDown(t, depth, parent, parentPos, &n);
     if (rc < 0) return rc;
     p->node[depth] = n;
-    int pos = cdx4nodeLowerBound(n, g, key, g->keyLen, rec, true);
+    int pos = choose(n);
     if (cdx4isLeaf(n)) {
       p->pos[depth] = pos;
       p->depth = depth + 1;
       return 0;
     }
     if (n->nKeys == 0) break;
-    if (pos == n->nKeys) pos = n->nKeys - 1;
+    if (pos >= n->nKeys) pos = n->nKeys - 1;
     p->pos[depth] = pos;
     parent = n;
     parentPos = pos;
   }
   return i4corrupt(t->index, location);
+}
+
+}  // namespace
+
+int t4descendPrefix(TAG4* t, const uint8_t* key, unsigned len, uint32_t rec, bool useRec, TAG4PATH* p,
+                    long location) {
+  const CDX4GEOM* g = &t->geom;
+  return descendWith(t, p, location, [&](const NODE4* n) { return cdx4nodeLowerBound(n, g, key, len, rec, useRec); });
+}
+
+int t4descendEdge(TAG4* t, int dir, TAG4PATH* p, long location) {
+  const int rc = descendWith(t, p, location, [dir](const NODE4* n) { return dir < 0 ? 0 : n->nKeys - 1; });
+  if (rc < 0) return rc;
+  // Only the root may be an empty leaf.
+  if (p->depth > 1 && p->node[p->depth - 1]->nKeys == 0) return i4corrupt(t->index, location);
+  return 0;
+}
+
+int t4descend(TAG4* t, const uint8_t* key, uint32_t rec, TAG4PATH* p, long location) {
+  return t4descendPrefix(t, key, t->geom.keyLen, rec, true, p, location);
 }
 
 int t4add(TAG4* t, const uint8_t* key, unsigned long recNo, short unique) {

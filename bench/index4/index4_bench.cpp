@@ -31,11 +31,11 @@ constexpr bool kDebugBuild = false;
 
 void line(const char* what, double engine, double sqlite, double goal) {
   if (sqlite == 0) {
-    std::printf("%-34s engine %8.3f s\n", what, engine);
+    std::printf("%-36s engine %8.3f s\n", what, engine);
     return;
   }
   const double ratio = sqlite / engine;
-  std::printf("%-34s engine %8.3f s   sqlite %8.3f s   ratio %5.2fx   goal %.0fx %s (CPU time)\n", what, engine, sqlite, ratio,
+  std::printf("%-36s engine %8.3f s   sqlite %8.3f s   ratio %5.2fx   goal %.0fx %s (CPU time)\n", what, engine, sqlite, ratio,
               goal, ratio >= goal ? "met" : "NOT met");
 }
 
@@ -80,12 +80,16 @@ int main(int argc, char** argv) {
   const double appendSqlite = engineOnly ? 0 : sqliteAppend(a + "/img.sqlite", n, true);
   line("(a) appends, five tags maintained", appendEngine, appendSqlite, 4);
 
-  const double iidEngine = engineSeeks(a, n, seeks, false);
-  const double iidSqlite = engineOnly ? 0 : sqliteSeeks(a + "/img.sqlite", n, seeks, false);
-  line("(c) random exact seeks, IID_IDX", iidEngine, iidSqlite, 2);
-  const double locEngine = engineSeeks(a, n, seeks, true);
-  const double locSqlite = engineOnly ? 0 : sqliteSeeks(a + "/img.sqlite", n, seeks, true);
-  line("(c) random exact seeks, LOC_IDX", locEngine, locSqlite, 2);
+  // Random exact seeks on both tags of an index in dir against the SQLite file beside it.
+  auto seekLines = [&](const std::string& dir, const char* state) {
+    for (bool loc : {false, true}) {
+      const double engine = engineSeeks(dir, n, seeks, loc);
+      const double sqlite = engineOnly ? 0 : sqliteSeeks(dir + "/img.sqlite", n, seeks, loc);
+      const std::string what = std::string("(c) seeks ") + (loc ? "LOC_IDX" : "IID_IDX") + ", " + state;
+      line(what.c_str(), engine, sqlite, 2);
+    }
+  };
+  seekLines(a, "after appends");
 
   engineAppend(b, n, false);
   const double buildEngine = engineBuild(b);
@@ -95,12 +99,7 @@ int main(int argc, char** argv) {
   line("(b) index build over the records", buildEngine, buildSqlite, 3);
   // The same seeks on the built index, whose nodes are full (appends in key order leave them half
   // full, as every split keeps half of the node).
-  const double iidBuiltEngine = engineSeeks(b, n, seeks, false);
-  const double iidBuiltSqlite = engineOnly ? 0 : sqliteSeeks(b + "/img.sqlite", n, seeks, false);
-  line("(c) seeks, IID_IDX, built index", iidBuiltEngine, iidBuiltSqlite, 2);
-  const double locBuiltEngine = engineSeeks(b, n, seeks, true);
-  const double locBuiltSqlite = engineOnly ? 0 : sqliteSeeks(b + "/img.sqlite", n, seeks, true);
-  line("(c) seeks, LOC_IDX, built index", locBuiltEngine, locBuiltSqlite, 2);
+  seekLines(b, "built index");
   std::printf("index file: built %.1f MB, after the appends %.1f MB; SQLite's five indexes %.1f MB; data %.1f MB\n",
               fileBytes(b + "/img.cdx") / 1e6, fileBytes(a + "/img.cdx") / 1e6, sqliteIndexBytes / 1e6,
               fileBytes(b + "/img.dbf") / 1e6);

@@ -1,36 +1,19 @@
-// Shared fixture of the index tests: a quiet context in a scratch folder, tables from compact field
-// lists, tag definition lists, records appended from field values, and reading a whole tag back
-// (key bytes and record numbers in order) for comparisons.
+// Shared fixture of the index tests, on top of the data-file tests' fixture (quiet context, scratch
+// folder, file helpers): tables by name, tag definition lists, records appended from field values,
+// and reading a whole tag back (key bytes and record numbers in order) for comparisons.
 #pragma once
-
-#include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <initializer_list>
-#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "engine/code4.h"
 #include "engine/d4keys.h"
-#include "engine/data4.h"
-#include "engine/field4.h"
 #include "engine/i4check.h"
 #include "engine/index4.h"
-
-using Bytes = std::vector<unsigned char>;
-
-struct FieldSpec {
-  const char* name;
-  char type;
-  unsigned short len = 0;
-  unsigned short dec = 0;
-};
+#include "tests/data4/data4_fixture.h"
 
 struct TagSpec {
   const char* name;
@@ -43,47 +26,10 @@ struct TagSpec {
 // One entry of a tag as read back: key bytes and record number.
 using Entry = std::pair<std::string, unsigned long>;
 
-class Index4Test : public ::testing::Test {
+class Index4Test : public Data4Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "veld-index4-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    c4.noThreads = 1;
-    ASSERT_EQ(code4init(&c4), 0);
-    c4.errOff = 1;
-    c4.log = 0;
-    c4.compatibility = 30;
-  }
-  void TearDown() override {
-    if (c4.initialised) code4initUndo(&c4);
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
-
-  std::string path(const std::string& name) const { return (dir_ / name).string(); }
-
-  static Bytes readFile(const std::string& p) {
-    std::ifstream in(p, std::ios::binary);
-    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  }
-  static void writeFile(const std::string& p, const Bytes& bytes) {
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  }
-  static uint32_t le32(const Bytes& b, size_t at) {
-    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
-  }
-  static uint32_t le16(const Bytes& b, size_t at) { return b[at] | (b[at + 1] << 8); }
-
-  DATA4* createTable(const std::string& name, std::initializer_list<FieldSpec> specs) {
-    std::vector<std::string> names;
-    std::vector<FIELD4INFO> info;
-    for (const FieldSpec& s : specs) names.emplace_back(s.name);
-    size_t i = 0;
-    for (const FieldSpec& s : specs) info.push_back(FIELD4INFO{names[i++].data(), static_cast<short>(s.type), s.len, s.dec, 0});
-    info.push_back(FIELD4INFO{nullptr, 0, 0, 0, 0});
-    return d4create(&c4, path(name + ".dbf").c_str(), info.data(), nullptr);
+  DATA4* createTable(const std::string& name, std::initializer_list<FieldDef> defs) {
+    return create(name + ".dbf", defs);
   }
 
   static std::vector<TAG4INFO> tagList(std::initializer_list<TagSpec> specs) {
@@ -134,9 +80,6 @@ class Index4Test : public ::testing::Test {
     return out;
   }
 
-  // Clears a pending error and returns it.
-  int takeError() { return error4set(&c4, 0); }
-
  public:
   // The key of an integer field: big-endian with the sign bit flipped.
   static std::string intKey(long v) {
@@ -146,7 +89,4 @@ class Index4Test : public ::testing::Test {
     return k;
   }
 
- protected:
-  CODE4 c4{};
-  std::filesystem::path dir_;
 };

@@ -11,16 +11,10 @@ int run(ToolContext& tool, const std::vector<std::string>& args) {
   DATA4* data = tool.open(args[0]);
   if (!data) return kExitFailed;
   int result = kExitFailed;
-  if (toolOpenIndex(tool, data, args[1])) {
-    TAG4* tag = d4tag(data, args[2].c_str());
-    if (!tag) {
-      result = tool.failed(args[2]);
-    } else {
-      d4tagSelect(data, tag);
-      int rc;
-      for (rc = d4top(data); rc == 0; rc = d4skip(data, 1)) toolPrintRecord(data);
-      result = rc < 0 ? tool.failed(args[1]) : kExitOk;
-    }
+  if (toolOpenTag(tool, data, args[1], args[2])) {
+    int rc;
+    for (rc = d4top(data); rc == 0; rc = d4skip(data, 1)) toolPrintRecord(data);
+    result = rc < 0 ? tool.failed(args[1]) : kExitOk;
   }
   d4close(data);
   return result;

@@ -22,20 +22,14 @@ int run(ToolContext& tool, const std::vector<std::string>& args) {
   DATA4* data = tool.open(args[0]);
   if (!data) return kExitFailed;
   int result = kExitFailed;
-  if (toolOpenIndex(tool, data, args[1])) {
-    TAG4* tag = d4tag(data, args[2].c_str());
-    if (!tag) {
-      result = tool.failed(args[2]);
+  if (toolOpenTag(tool, data, args[1], args[2])) {
+    const int rc = d4seek(data, args[3].c_str());
+    if (rc < 0) {
+      result = tool.failed(args[1]);
     } else {
-      d4tagSelect(data, tag);
-      const int rc = d4seek(data, args[3].c_str());
-      if (rc < 0) {
-        result = tool.failed(args[1]);
-      } else {
-        std::printf("%s (%d)\n", resultText(rc), rc);
-        if (rc == 0 || rc == R4_AFTER) toolPrintRecord(data);
-        result = rc == 0 ? kExitOk : kExitFailed;
-      }
+      std::printf("%s (%d)\n", resultText(rc), rc);
+      if (rc == 0 || rc == R4_AFTER) toolPrintRecord(data);
+      result = rc == 0 ? kExitOk : kExitFailed;
     }
   }
   d4close(data);

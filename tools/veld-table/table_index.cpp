@@ -28,6 +28,17 @@ INDEX4* toolOpenIndex(ToolContext& tool, DATA4* data, const std::string& cdx) {
   return index;
 }
 
+TAG4* toolOpenTag(ToolContext& tool, DATA4* data, const std::string& cdx, const std::string& name) {
+  if (!toolOpenIndex(tool, data, cdx)) return nullptr;
+  TAG4* tag = d4tag(data, name.c_str());
+  if (!tag) {
+    tool.failed(name);
+    return nullptr;
+  }
+  d4tagSelect(data, tag);
+  return tag;
+}
+
 int toolCheckIndex(ToolContext& tool, DATA4* data, const std::string& cdx) {
   INDEX4* index = nullptr;
   for (INDEX4* i = data->indexes; i; i = i->next)

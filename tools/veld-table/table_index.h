@@ -13,6 +13,8 @@
 int toolOpenBesideIndex(ToolContext& tool, DATA4* data);
 // Opens an index file for a table: null after reporting.
 INDEX4* toolOpenIndex(ToolContext& tool, DATA4* data, const std::string& cdx);
+// Opens an index file for a table and selects its tag of that name: null after reporting.
+TAG4* toolOpenTag(ToolContext& tool, DATA4* data, const std::string& cdx, const std::string& tag);
 // Runs the validator over the index of a table and prints its findings: kExitOk when sound.
 int toolCheckIndex(ToolContext& tool, DATA4* data, const std::string& cdx);
 // A key as text: the characters of a character key, else hexadecimal bytes.
