@@ -6,6 +6,7 @@
 // conversion (a child process of its own), and the time per image across sizes.
 //
 //   conversion_bench [--sizes 10000,100000,1000000] [--engine-limit 100000] [--dir SCRATCH]
+#include "bench/release_only.h"
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -139,10 +140,7 @@ void PrintPasses(const char* target, const std::vector<std::pair<size_t, Result>
 }  // namespace
 
 int main(int argc, char** argv) {
-#ifndef NDEBUG
-  std::fprintf(stderr, "conversion_bench: refusing to measure a debug build (configure with -DCMAKE_BUILD_TYPE=Release)\n");
-  return 1;
-#endif
+  if (veld::bench::refusesDebugBuild("conversion_bench")) return 1;
   std::vector<size_t> sizes = {10000, 100000};
   size_t engineLimit = 100000;
   std::string scratch = fs::temp_directory_path().string();

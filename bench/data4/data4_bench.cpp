@@ -2,6 +2,7 @@
 // fields, two memos, mostly empty) with d4appendStart/assign/d4append, then reads them all back with
 // d4skip; the same rows go through SQLite (one transaction, no index) and the same bytes through
 // raw pwrite/pread of 1 MiB, all in this run. Prints records per second and the ratios.
+#include "bench/release_only.h"
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -20,12 +21,6 @@
 #include "engine/memo4.h"
 
 namespace {
-
-#ifndef NDEBUG
-constexpr bool kDebugBuild = true;
-#else
-constexpr bool kDebugBuild = false;
-#endif
 
 constexpr unsigned kChunk = 1u << 20;
 
@@ -234,10 +229,7 @@ Timing sqliteRun(const std::string& path, long n) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (kDebugBuild) {
-    std::fprintf(stderr, "data4_bench: refusing to report from a debug build (NDEBUG is not defined)\n");
-    return 1;
-  }
+  if (veld::bench::refusesDebugBuild("data4_bench")) return 1;
   long n = 1000000;
   std::string dir = ".";
   for (int i = 1; i < argc; ++i) {

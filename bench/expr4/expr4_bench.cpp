@@ -3,6 +3,7 @@
 // bytes from the same record buffer (the floor), and their ratio (goal: within 3x).
 // Records come from a ring of prepared record images the handle's buffer is pointed at in turn,
 // so both sides measure key production only.
+#include "bench/release_only.h"
 #include <unistd.h>
 
 #include <chrono>
@@ -114,10 +115,7 @@ Result run(DATA4* data, EXPR4* expr, const std::vector<std::vector<char>>& ring,
 }  // namespace
 
 int main() {
-#ifndef NDEBUG
-  std::fprintf(stderr, "expr4_bench: refusing to report from a debug build (build with NDEBUG)\n");
-  return 1;
-#endif
+  if (veld::bench::refusesDebugBuild("expr4_bench")) return 1;
   char pattern[] = "/tmp/veld-expr4-bench-XXXXXX";
   if (mkdtemp(pattern) == nullptr) return 1;
   const std::string dir = pattern;

@@ -2,6 +2,7 @@
 // raw pwrite/pread of the same bytes in the same run and prints engine/raw time ratios (below 1 is
 // faster than raw). Workloads: sequential write (sequential writer, write-behind thread),
 // sequential read (sequential reader, read-ahead thread), random 4 KiB-aligned reads (block cache).
+#include "bench/release_only.h"
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -17,12 +18,6 @@
 #include "engine/file4.h"
 
 namespace {
-
-#ifndef NDEBUG
-constexpr bool kDebugBuild = true;
-#else
-constexpr bool kDebugBuild = false;
-#endif
 
 constexpr unsigned kChunk = 1u << 20;  // raw transfer size and sequential buffer size
 constexpr unsigned kPage = 4096;
@@ -148,7 +143,7 @@ Options parse(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (kDebugBuild) die("refusing to report from a debug build (configure with -DCMAKE_BUILD_TYPE=Release)");
+  if (veld::bench::refusesDebugBuild("file4_bench")) return 1;
   const Options o = parse(argc, argv);
   const std::string rawPath = o.dir + "/file4_bench_raw.dat";
   const std::string enginePath = o.dir + "/file4_bench_engine.dat";

@@ -4,6 +4,7 @@
 // per second, the per-image cost over the first and the last block of adds, peak memory and the
 // ratios. Refuses to report from a debug build.
 //   imagedb_bench [--images N] [--dirs D]
+#include "bench/release_only.h"
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -90,10 +91,7 @@ void Print(const char* name, const Workload& w, const SideResult& r) {
 
 int main(int argc, char** argv) {
   using namespace veld::imagedb_bench;
-#ifndef NDEBUG
-  std::fprintf(stderr, "imagedb_bench: refusing to report from a debug build (configure with -DCMAKE_BUILD_TYPE=Release)\n");
-  return 1;
-#endif
+  if (veld::bench::refusesDebugBuild("imagedb_bench")) return 1;
   Workload w;
   for (int i = 1; i + 1 < argc; i += 2) {
     if (std::strcmp(argv[i], "--images") == 0) w.images = std::atol(argv[i + 1]);

@@ -5,6 +5,7 @@
 // one transaction), (b) building the index over N existing records (SQLite: CREATE INDEX), (c) M
 // random exact seeks on IID_IDX and LOC_IDX (SQLite: prepared point SELECTs); then build times at
 // several sizes against n log n. Prints CPU times, ratios (SQLite time / engine time) and sizes.
+#include "bench/release_only.h"
 #include <unistd.h>
 
 #include <cmath>
@@ -23,12 +24,6 @@
 
 namespace {
 
-#ifndef NDEBUG
-constexpr bool kDebugBuild = true;
-#else
-constexpr bool kDebugBuild = false;
-#endif
-
 void line(const char* what, double engine, double sqlite, double goal) {
   if (sqlite == 0) {
     std::printf("%-36s engine %8.3f s\n", what, engine);
@@ -42,10 +37,7 @@ void line(const char* what, double engine, double sqlite, double goal) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (kDebugBuild) {
-    std::fprintf(stderr, "index4_bench: refusing to report from a debug build (build with NDEBUG)\n");
-    return 2;
-  }
+  if (veld::bench::refusesDebugBuild("index4_bench")) return 2;
   long n = 1000000, seeks = 1000000;
   bool engineOnly = false;
   std::vector<long> sizes = {100000, 1000000, 4000000};

@@ -2,6 +2,7 @@
 // through the Jet reader, every value of every table, against mdb-export of the same tables to
 // /dev/null in the same run (the floor set by libmdb). Prints rows/s of both, their ratio, the
 // reader's peak memory against the file size, and the generator's time.
+#include "bench/release_only.h"
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,10 +26,7 @@ double Seconds(std::chrono::steady_clock::time_point since) {
 }  // namespace
 
 int main(int argc, char** argv) {
-#ifndef NDEBUG
-  std::fprintf(stderr, "source_catalog_bench: refusing to report from a debug build\n");
-  return 1;
-#endif
+  if (veld::bench::refusesDebugBuild("source_catalog_bench")) return 1;
   using namespace veld;
   mkcatalog::RandomOptions options;
   options.images = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 1000000;
