@@ -39,11 +39,14 @@ int file4lock(FILE4* f, uint64_t pos, uint64_t len) {
 int file4unlock(FILE4* f, uint64_t pos, uint64_t len) {
   const int checked = lockCheck(f, pos, len, L4_FILE4UNLOCK);
   if (checked != 0) return checked > 0 ? 0 : checked;
-  // Others may read what is unlocked: buffered blocks of a shared file are written out first.
-  if (f->writeOptimize == 1 && file4optimizeWrite(f, 0) < 0) return -1;
-  if (f->buffered && file4cacheFlush(f) < 0)
-    return error4describe(f->c4, E4_WRITE, L4_FILE4UNLOCK, f->name, nullptr, nullptr);
-  if (f->handle->unlock(pos, len) != SysError::ok)
-    return error4describe(f->c4, E4_UNLOCK, L4_FILE4UNLOCK, f->name, nullptr, nullptr);
-  return 0;
+  // Others may read what is unlocked: buffered blocks of a shared file are written out first. A
+  // failed write still releases the range (the error is returned), so that the caller's next
+  // attempt does not find its own lock in the way.
+  int rc = 0;
+  if (f->writeOptimize == 1 && file4optimizeWrite(f, 0) < 0) rc = -1;
+  if (rc == 0 && f->buffered && file4cacheFlush(f) < 0)
+    rc = error4describe(f->c4, E4_WRITE, L4_FILE4UNLOCK, f->name, nullptr, nullptr);
+  if (f->handle->unlock(pos, len) != SysError::ok && rc == 0)
+    rc = error4describe(f->c4, E4_UNLOCK, L4_FILE4UNLOCK, f->name, nullptr, nullptr);
+  return rc;
 }

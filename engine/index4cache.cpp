@@ -1,7 +1,8 @@
 // The decoded-node cache of one open index: nodes read (checked and decoded) once and kept by file
 // offset, written back when changed, trimmed to a byte budget between operations (never during one,
 // so node pointers stay valid for a whole key insertion or removal), and node allocation from the
-// free list or the end of the file.
+// free list or the end of the file. Every node handed out since the last write-back is listed, so
+// that writing back visits those and not the whole cache.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +24,7 @@ struct I4CENTRY {
   int pins;
   std::size_t bytes;
   uint64_t used;  // access stamp: the smallest are released first
+  uint32_t listed;  // the cache's round in which the node was put on its touched list
 };
 
 I4CENTRY* entryOf(NODE4* n) { return reinterpret_cast<I4CENTRY*>(n); }
@@ -41,6 +43,10 @@ struct I4CACHE {
   std::size_t count = 0;
   uint64_t clock = 0;
   std::size_t bytes = 0;
+  // Offsets of the nodes handed out in this round (a node can only change after being handed out);
+  // a round ends at each write-back.
+  uint32_t round = 1;
+  std::vector<uint32_t> touched;
 
   std::size_t home(uint32_t key) const {
     return static_cast<std::size_t>((static_cast<uint64_t>(key) * 0x9E3779B97F4A7C15ULL) >> 32) & (slots.size() - 1);
@@ -101,6 +107,12 @@ I4CENTRY* entryNew(const CDX4GEOM* g) {
   e->node.capacity = static_cast<int>(entries);
   e->node.ent = reinterpret_cast<uint8_t*>(e + 1);
   return e;
+}
+
+void touch(I4CACHE* c, I4CENTRY* e) {
+  if (e->listed == c->round) return;
+  e->listed = c->round;
+  c->touched.push_back(e->node.offset);
 }
 
 void entryAdd(I4CACHE* c, I4CENTRY* e) {
@@ -169,6 +181,7 @@ int i4nodeGet(INDEX4* i4, TAG4* tag, uint32_t stored, NODE4** out) {
                                   e->geom->pad != tag->geom.pad))
       return i4corrupt(i4, L4_I4NODEREAD);
     e->used = ++c->clock;
+    touch(c, e);
     *out = &e->node;
     return 0;
   }
@@ -185,6 +198,7 @@ int i4nodeGet(INDEX4* i4, TAG4* tag, uint32_t stored, NODE4** out) {
   }
   e->node.offset = stored;
   entryAdd(c, e);
+  touch(c, e);
   *out = &e->node;
   return 0;
 }
@@ -194,6 +208,7 @@ int i4nodeAt(INDEX4* i4, TAG4* tag, int depth, uint32_t stored, NODE4** out) {
   if (tag->hintGen == gen) {
     NODE4* h = tag->hint[depth];
     if (h && h->offset == stored) {
+      touch(i4->cache, entryOf(h));
       *out = h;
       return 0;
     }
@@ -212,6 +227,7 @@ int i4nodeChild(INDEX4* i4, TAG4* tag, NODE4* branch, int i, NODE4** out) {
     if (NODE4* kid = branch->kids[i]) {
       *out = kid;
       entryOf(kid)->used = ++c->clock;
+      touch(c, entryOf(kid));
       return 0;
     }
   } else {
@@ -258,6 +274,7 @@ int i4nodeNew(INDEX4* i4, TAG4* tag, NODE4** out) {
   e->node.changed = 1;
   e->node.canonical = 1;
   entryAdd(i4->cache, e);
+  touch(i4->cache, e);
   *out = &e->node;
   return 0;
 }
@@ -288,17 +305,36 @@ int i4nodeFree(INDEX4* i4, TAG4* tag, NODE4* node) {
   return 0;
 }
 
-void i4nodePin(INDEX4* i4, NODE4* node) { (void)i4; entryOf(node)->pins++; }
+void i4nodePin(INDEX4* i4, NODE4* node) {
+  entryOf(node)->pins++;
+  touch(i4->cache, entryOf(node));
+}
 void i4nodeUnpin(INDEX4* i4, NODE4* node) { (void)i4; entryOf(node)->pins--; }
 
 int i4nodesWrite(INDEX4* i4) {
-  if (!i4->cache) return 0;
+  I4CACHE* c = i4->cache;
+  if (!c) return 0;
   std::vector<I4CENTRY*> changed;
-  for (const I4SLOT& s : i4->cache->slots)
-    if (s.key && s.entry->node.changed) changed.push_back(s.entry);
-  if (changed.empty()) return 0;
+  for (const uint32_t offset : c->touched) {
+    I4CENTRY* e = c->find(offset);
+    if (e && e->node.changed && e->listed == c->round) {
+      e->listed = 0;  // collected once even when the offset is listed twice
+      changed.push_back(e);
+    }
+  }
+  c->touched.clear();
+  if (++c->round == 0) c->round = 1;
   std::sort(changed.begin(), changed.end(),
             [](const I4CENTRY* a, const I4CENTRY* b) { return a->node.offset < b->node.offset; });
+#ifndef NDEBUG
+  // A changed node that was not handed out in the round would never be written.
+  for (const I4SLOT& s : c->slots)
+    if (s.key && s.entry->node.changed &&
+        !std::binary_search(changed.begin(), changed.end(), s.entry,
+                            [](const I4CENTRY* a, const I4CENTRY* b) { return a->node.offset < b->node.offset; }))
+      std::abort();
+#endif
+  if (changed.empty()) return 0;
   I4WRITER w;
   int rc = i4writerInit(&w, i4, 64);
   for (size_t k = 0; rc == 0 && k < changed.size(); ++k) {
@@ -308,7 +344,11 @@ int i4nodesWrite(INDEX4* i4) {
   }
   if (rc == 0) rc = i4writerFlush(&w);
   i4writerFree(&w);
-  if (rc < 0) return rc;
+  if (rc < 0) {
+    // Still to be written: listed again for the next write-back.
+    for (I4CENTRY* e : changed) touch(c, e);
+    return rc;
+  }
   for (I4CENTRY* e : changed) e->node.changed = 0;
   return 0;
 }

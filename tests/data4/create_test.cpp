@@ -5,6 +5,7 @@
 
 #include "engine/d4keys.h"
 #include "engine/error4loc.h"
+#include "engine/index4.h"
 #include "tests/data4/data4_fixture.h"
 
 namespace {
@@ -194,17 +195,15 @@ TEST_F(D4CreateTest, NullArgumentsAndOpenNames) {
   d4close(d);
 }
 
-TEST_F(D4CreateTest, TagListIsRefusedUntilIndexesExist) {
+TEST_F(D4CreateTest, TagListCreatesTheProductionIndexBesideTheTable) {
   FIELD4INFO fields[] = {{const_cast<char*>("A"), 'I', 0, 0, 0}, {nullptr, 0, 0, 0, 0}};
   TAG4INFO tags[] = {{"A", "A", nullptr, 0, 0}, {nullptr, nullptr, nullptr, 0, 0}};
   c4.compatibility = 30;
   DATA4* d = d4create(&c4, path("tags.dbf").c_str(), fields, tags);
-  if (d) {
-    d4close(d);  // index support is present: nothing to check here
-    GTEST_SKIP();
-  }
-  EXPECT_EQ(takeError(), E4_NOT_SUPPORTED);
-  EXPECT_EQ(c4.dataList, nullptr);
+  ASSERT_NE(d, nullptr);
+  EXPECT_NE(d4tag(d, "A"), nullptr);
+  EXPECT_EQ(d4close(d), 0);
+  EXPECT_TRUE(std::filesystem::exists(path("tags.cdx")));
 }
 
 TEST_F(D4CreateTest, TemporaryTableIsRemovedOnClose) {
