@@ -427,6 +427,18 @@ int i4cacheTrim(INDEX4* i4) {
     if (rc < 0) return rc;
     entryForget(c, e);
   }
+  // Offsets of released nodes leave the touched list, so that it stays within the cache's size
+  // while nothing is written back (an exclusively opened index).
+  std::vector<uint32_t> kept;
+  for (const uint32_t offset : c->touched) {
+    I4CENTRY* e = c->find(offset);
+    if (e && e->listed == c->round) {
+      e->listed = ~c->round;
+      kept.push_back(offset);
+    }
+  }
+  for (const uint32_t offset : kept) c->find(offset)->listed = c->round;
+  c->touched.swap(kept);
   return 0;
 }
 

@@ -341,7 +341,8 @@ int i4lock(INDEX4* i4) {
 
 int i4unlock(INDEX4* i4) {
   if (!i4->locked) return 0;
-  int rc = i4flush(i4);
+  // Nobody else reads an exclusively opened index: its changed nodes wait for a flush or the close.
+  int rc = i4->file.accessMode == OPEN4_DENY_RW ? 0 : i4flush(i4);
   const int urc = file4unlock(&i4->file, kIndexLockPos, 1);
   if (rc == 0) rc = urc;
   i4->locked = 0;

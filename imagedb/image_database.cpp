@@ -19,7 +19,7 @@ void VELD_ImageDataBase::ContextDeleter::operator()(CODE4* c4) const {
   delete c4;
 }
 
-VELD_ImageDataBase::VELD_ImageDataBase(const std::u16string& dbDir, bool temporary) {
+VELD_ImageDataBase::VELD_ImageDataBase(const std::u16string& dbDir, bool temporary, bool privateUse) {
   context_.reset(new CODE4{});
   CODE4* c4 = context_.get();
   code4init(c4);
@@ -28,7 +28,7 @@ VELD_ImageDataBase::VELD_ImageDataBase(const std::u16string& dbDir, bool tempora
   c4->errDefaultUnique = 20;
   c4->compatibility = 30;
   if (temporary) c4->createTemp = 1;
-  openShareMode_ = 0;
+  openShareMode_ = privateUse ? OPEN4_DENY_RW : OPEN4_DENY_NONE;
   codePage_ = veld::platform::defaultAnsiCodePage();
   if (!veld::platform::wideToNarrow(codePage_, dbDir, &dir_))
     veld::platform::wideToNarrow(veld::platform::kCodePageUtf8, dbDir, &dir_);

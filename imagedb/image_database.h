@@ -43,8 +43,10 @@ inline constexpr const char* kErrorLogName = "CB_Server_Errors.txt";
 class VELD_ImageDataBase {
  public:
   // dbDir: the catalog directory, with or without a trailing backslash. A temporary catalog's files
-  // are the engine's temporary files, named "t." + table name, and disappear when closed.
-  VELD_ImageDataBase(const std::u16string& dbDir, bool temporary);
+  // are the engine's temporary files, named "t." + table name, and disappear when closed. A private
+  // catalog is one nobody else opens while this object lives (a conversion's staging folder): its
+  // files are opened exclusively, so that writes stay in memory until a flush or the close.
+  VELD_ImageDataBase(const std::u16string& dbDir, bool temporary, bool privateUse = false);
   VELD_ImageDataBase(const VELD_ImageDataBase&) = delete;
   VELD_ImageDataBase& operator=(const VELD_ImageDataBase&) = delete;
   virtual ~VELD_ImageDataBase();

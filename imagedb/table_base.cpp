@@ -116,7 +116,7 @@ void CTableBase::Close() {
 void CTableBase::OpenIndex() {
   CODE4* c4 = context();
   const std::string path = FilePath(".cdx");
-  c4->accessMode = OPEN4_DENY_NONE;
+  c4->accessMode = owner_->openShareMode();
   if (!veld::platform::Env::current()->exists(path)) return;
   index_ = i4open(data_, path.c_str());
   if (const int rc = OpenResult(c4, index_, E4_INDEX)) Raise(kLineOpenIndex, rc);

@@ -16,6 +16,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "conversion/driver/callback.h"
 #include "conversion/driver/lookups.h"
@@ -78,6 +80,9 @@ class ConvertJ2CB {
   void SetTargetFactory(TargetFactory factory) { targetFactory_ = std::move(factory); }
   void SetTickSource(Progress::TickSource ticks) { progress_.SetTickSource(std::move(ticks)); }
   void SetTitleLookups(std::unique_ptr<TitleLookups> lookups) { lookups_ = std::move(lookups); }
+  // On: every source image is mapped by looking its path up in the new catalog, as the passes
+  // after the images pass were first written; off (the default): from what that pass remembered.
+  void SetImageLookupBySearch(bool on) { searchImages_ = on; }
 
  private:
   // Where the conversion stands, for the failure message.
@@ -103,6 +108,8 @@ class ConvertJ2CB {
   void ConvertExif(const SourceTable& exif, int32_t sourceID, int32_t targetID);
   std::u16string ComposeImagePath(const SourceTable& imageRow);
   int32_t MapImageID(int32_t sourceImageID);
+  int32_t SearchImageID(int32_t sourceImageID);
+  void RememberImages();
   // Pass 3 and 4 (pass_albums.cpp).
   void ConvertAlbums();
   void ConvertAlbumImages();
@@ -147,6 +154,13 @@ class ConvertJ2CB {
   ConversionStats stats_;
   TargetFactory targetFactory_;
   std::unique_ptr<TitleLookups> lookups_;
+  // The images pass adds every source image or fails, and the new catalog refuses a second image
+  // of the same path: so the image found by a source image's path is the one added for that row.
+  // Pairs (source ID, target ID) of the pass, sorted by source ID; a source ID met on more than
+  // one row is marked kSearchImage and searched for.
+  std::vector<std::pair<int32_t, int32_t>> addedImages_;
+  static constexpr int32_t kSearchImage = -1;
+  bool searchImages_ = false;
 };
 
 }  // namespace veld::conversion

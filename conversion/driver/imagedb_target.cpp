@@ -26,7 +26,7 @@ auto Call(F f) -> decltype(f()) {
 class ImageDatabaseTarget final : public TargetCatalog {
  public:
   explicit ImageDatabaseTarget(const std::u16string& directory) {
-    Call([&] { db_ = std::make_unique<VELD_ImageDataBase>(directory, false); });
+    Call([&] { db_ = std::make_unique<VELD_ImageDataBase>(directory, false, true); });
   }
 
   void SetVacuum(int16_t value) override { Call([&] { db_->SetVacuum(value); }); }

@@ -1,5 +1,9 @@
 // Passes 1 and 2: managed folders, and images with their EXIF values; reading a source image with
-// its full path, and MapImageID, which finds the target image of a source image by that path.
+// its full path, and MapImageID, which finds the target image of a source image: remembered from
+// the images pass, or looked up by its path.
+#include <algorithm>
+#include <limits>
+
 #include "conversion/driver/decode_text.h"
 #include "conversion/driver/driver.h"
 
@@ -56,6 +60,7 @@ void ConvertJ2CB::ConvertImages() {
   if (exif) exif->SetCurrentIndex("imageIDIndex");
   SourceTable& images = *imageRecordset_;
   SourceImageRow row;
+  addedImages_.clear();
   while (!images->IsEOF()) {
     ReadSourceImage(row);
     position_.sourceID = row.imageID;
@@ -64,9 +69,26 @@ void ConvertJ2CB::ConvertImages() {
     progress_.Step();
     const int32_t targetID = imageDatabase_->AddImage(row);
     ++stats_.rows[ConversionStats::kImages];
+    addedImages_.emplace_back(row.imageID, targetID);
     if (exif) ConvertExif(exif, row.imageID, targetID);
   }
   if (exif) exif->Close();
+  RememberImages();
+}
+
+void ConvertJ2CB::RememberImages() {
+  std::sort(addedImages_.begin(), addedImages_.end());
+  // Which of several rows of one source ID the search meets is the old catalog's business.
+  size_t kept = 0;
+  for (size_t i = 0; i < addedImages_.size(); ++i) {
+    if (kept > 0 && addedImages_[kept - 1].first == addedImages_[i].first) {
+      addedImages_[kept - 1].second = kSearchImage;
+    } else {
+      addedImages_[kept++] = addedImages_[i];
+    }
+  }
+  addedImages_.resize(kept);
+  addedImages_.shrink_to_fit();
 }
 
 void ConvertJ2CB::ConvertExif(const SourceTable& exif, int32_t sourceID, int32_t targetID) {
@@ -84,6 +106,15 @@ void ConvertJ2CB::ConvertExif(const SourceTable& exif, int32_t sourceID, int32_t
 }
 
 int32_t ConvertJ2CB::MapImageID(int32_t sourceImageID) {
+  if (searchImages_) return SearchImageID(sourceImageID);
+  const auto it = std::lower_bound(addedImages_.begin(), addedImages_.end(),
+                                   std::make_pair(sourceImageID, std::numeric_limits<int32_t>::min()));
+  // No row of the old catalog has that ID.
+  if (it == addedImages_.end() || it->first != sourceImageID) return 0;
+  return it->second == kSearchImage ? SearchImageID(sourceImageID) : it->second;
+}
+
+int32_t ConvertJ2CB::SearchImageID(int32_t sourceImageID) {
   SourceTable& images = *imageRecordset_;
   images->SetCurrentIndex("imageIDIndex");
   if (!images->Seek("=", sourceImageID)) return 0;

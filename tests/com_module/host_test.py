@@ -67,7 +67,7 @@ class HostTest(unittest.TestCase):
 
     def test_conversion_by_name_reports_progress(self):
         directory = self.directory("by-name")
-        make_catalog(directory, "--images", "3000")
+        make_catalog(directory, "--images", "20000")
         hr, needed, values, _ = host.convert_by_name(self.server, directory)
         self.assertEqual((hr, needed), (host.S_OK, 1))
         self.assertGreater(len(values), 1, "no progress received during the image pass")
@@ -76,7 +76,7 @@ class HostTest(unittest.TestCase):
         self.assertTrue(all(0.0 < v <= 1.0 for v in rising), rising)
         self.assertEqual(rising, sorted(rising))
         self.assertTrue(os.path.exists(os.path.join(directory, "ImageCatalog.orig")))
-        self.assertEqual(dbf_records(os.path.join(directory, "imageTable.dbf")), 3000)
+        self.assertEqual(dbf_records(os.path.join(directory, "imageTable.dbf")), 20000)
         self.assertEqual(host.convert_by_name(self.server, directory)[:2], (host.S_OK, 0))
         self.assertEqual(self.server.can_unload_now(), host.S_OK)
 

@@ -1,7 +1,7 @@
 // The linear title look-ups against the specified walk (DirectTitleLookups): on a small in-memory
 // catalog driven by random adds and queries (repeated titles, cut titles, identifiers handed out
 // twice by a lagging counter), and on whole conversions of random old catalogs, whose new catalogs
-// must be byte for byte the same with either look-up.
+// must be byte for byte the same with either look-up (and with images found by path or remembered).
 #include <gtest/gtest.h>
 
 #include <random>
@@ -102,15 +102,32 @@ constexpr char kEarlierCatalog[] = R"({"tables": {
   "albumTable": [{"albumID": 1, "title": ""}],
   "keywordTable": [{"keywordID": 1, "title": "Keyword 2"}, {"keywordID": 2, "title": ""}]}})";
 
+// Images whose source IDs repeat (7 on two rows with different paths) or are missing (999),
+// referred to by albums and keywords.
+constexpr char kRepeatedImageIDs[] = R"({"tables": {
+  "administrativeInfo": [{"version": 3, "vacuumNeeded": false}],
+  "pathnameTable": [{"pathnameID": 1, "pathname": "C:\\P\\"}],
+  "imageTable": [{"imageID": 7, "pathnameID": 1, "fileName": "b.jpg"}, {"imageID": 3, "pathnameID": 1, "fileName": "c.jpg"},
+                 {"imageID": 7, "pathnameID": 1, "fileName": "a.jpg"}],
+  "albumTable": [{"albumID": 1, "title": "A", "coverImageID": 7}],
+  "albumImagesTable": [{"albumID": 1, "imageID": 7, "albumOrder": 1}, {"albumID": 1, "imageID": 999, "albumOrder": 2},
+                       {"albumID": 1, "imageID": 3, "albumOrder": 3}],
+  "keywordTable": [{"keywordID": 1, "title": "K"}],
+  "keywordImagesTable": [{"keywordID": 1, "imageID": 7}, {"keywordID": 1, "imageID": 3}]}})";
+
+// With the specified walks for titles and the path search for images on one side, the remembered
+// maps on the other.
 TEST(TitleLookups, ConversionsWriteTheSameCatalogAsTheSpecifiedWalk) {
   FixedClock clock;
   struct Case {
     uint64_t seed;
     size_t images, albums, keywords;
     bool earlier;
+    bool repeatedImageIDs;
   };
-  const Case cases[] = {{1, 150, 24, 40, false}, {2, 120, 30, 50, true}, {3, 200, 20, 30, false},
-                        {4, 100, 35, 40, true}};
+  const Case cases[] = {{1, 150, 24, 40, false, false}, {2, 120, 30, 50, true, false},
+                        {3, 200, 20, 30, false, false}, {4, 100, 35, 40, true, false},
+                        {5, 0, 0, 0, false, true}};
   for (const Case& c : cases) {
     mkcatalog::RandomOptions o;
     o.seed = c.seed;
@@ -125,9 +142,16 @@ TEST(TitleLookups, ConversionsWriteTheSameCatalogAsTheSpecifiedWalk) {
         WriteJsonCatalog(dir.path(), kEarlierCatalog);
         ASSERT_EQ(ConvertDirectory(dir.path()), S_OK);
       }
-      WriteRandomCatalog(dir.path(), o);
+      if (c.repeatedImageIDs) {
+        WriteJsonCatalog(dir.path(), kRepeatedImageIDs);
+      } else {
+        WriteRandomCatalog(dir.path(), o);
+      }
       ConvertJ2CB driver;
-      if (direct == 1) driver.SetTitleLookups(std::make_unique<DirectTitleLookups>());
+      if (direct == 1) {
+        driver.SetTitleLookups(std::make_unique<DirectTitleLookups>());
+        driver.SetImageLookupBySearch(true);
+      }
       Aim(driver, dir.path());
       ASSERT_EQ(driver.Convert(), S_OK) << "seed " << c.seed << ": " << driver.LastError();
       EXPECT_GT(driver.Stats().rows[ConversionStats::kAlbumImages], 0u) << "seed " << c.seed;
