@@ -3,6 +3,7 @@
 #include "engine/cdx4node.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include "engine/cdx4format.h"
@@ -84,6 +85,38 @@ unsigned cdx4nodeEntries(const CDX4GEOM* g) {
   return std::max(cdx4leafCapacity(g), cdx4branchCapacity(g) + 1);
 }
 
+int cdx4nodeReserve(NODE4* n, const CDX4GEOM* g, int entries) {
+  if (entries <= n->capacity) return 0;
+  const int most = static_cast<int>(cdx4nodeEntries(g));
+  if (!n->growable || entries > most) return E4_INDEX;
+  // Half as much again, so that a node filled one key at a time is copied a few times only.
+  const int cap = std::min(most, std::max(entries, n->capacity + n->capacity / 2 + 4));
+  auto* ent = static_cast<uint8_t*>(std::malloc(cdx4nodeBytes(g, cap)));
+  if (!ent) return E4_MEMORY;
+  NODE4** kids = nullptr;
+  if (n->kids && !(kids = static_cast<NODE4**>(std::malloc(sizeof(NODE4*) * cap)))) {
+    std::free(ent);
+    return E4_MEMORY;
+  }
+  const int keep = std::min(n->nKeys, n->capacity);
+  NODE4 grown = *n;
+  grown.ent = ent;
+  grown.capacity = cap;
+  if (keep > 0) {
+    std::memcpy(ent, n->ent, static_cast<size_t>(keep) * g->keyLen);
+    std::memcpy(cdx4recs(&grown, g), cdx4recs(n, g), keep * 4u);
+    std::memcpy(cdx4children(&grown, g), cdx4children(n, g), keep * 4u);
+  }
+  if (n->account) *n->account += cdx4nodeBytes(g, cap) - cdx4nodeBytes(g, n->capacity);
+  std::free(n->ent);
+  std::free(n->kids);
+  n->ent = ent;
+  n->capacity = cap;
+  n->kids = kids;
+  n->kidsGen = 0;
+  return 0;
+}
+
 void cdx4leafInit(NODE4* n, const CDX4PACK& pack) {
   n->nKeys = 0;
   n->pack = pack;
@@ -129,16 +162,17 @@ void cdx4leafRecount(NODE4* n, const CDX4GEOM* g) {
   n->canonical = 1;
 }
 
-void cdx4nodeInsertNeed(NODE4* n, const CDX4GEOM* g, int pos, const uint8_t* key, uint32_t rec, uint32_t child,
-                        int need) {
-  if (cdx4isLeaf(n)) n->stored += need - n->pack.bytesPerEntry;
-  const int after = n->nKeys - pos;
+int cdx4nodeInsertNeed(NODE4* n, const CDX4GEOM* g, int pos, const uint8_t* key, uint32_t rec, uint32_t child,
+                       int need) {
   const unsigned kl = g->keyLen;
   // The key may point into this node: it is copied before anything moves.
   uint8_t keyCopy[256];
   std::vector<uint8_t> large;
   if (kl > sizeof keyCopy) large.assign(key, key + kl);
   else std::memcpy(keyCopy, key, kl);
+  if (const int rc = cdx4nodeReserve(n, g, n->nKeys + 1)) return rc;
+  if (cdx4isLeaf(n)) n->stored += need - n->pack.bytesPerEntry;
+  const int after = n->nKeys - pos;
   std::memmove(cdx4key(n, g, pos + 1), cdx4key(n, g, pos), static_cast<size_t>(after) * kl);
   std::memmove(cdx4recs(n, g) + pos + 1, cdx4recs(n, g) + pos, after * 4u);
   std::memmove(cdx4children(n, g) + pos + 1, cdx4children(n, g) + pos, after * 4u);
@@ -150,16 +184,17 @@ void cdx4nodeInsertNeed(NODE4* n, const CDX4GEOM* g, int pos, const uint8_t* key
   }
   n->nKeys++;
   n->changed = 1;
+  return 0;
 }
 
-void cdx4nodeInsert(NODE4* n, const CDX4GEOM* g, int pos, const uint8_t* key, uint32_t rec, uint32_t child) {
+int cdx4nodeInsert(NODE4* n, const CDX4GEOM* g, int pos, const uint8_t* key, uint32_t rec, uint32_t child) {
   int need = 0;
   if (cdx4isLeaf(n)) {
     cdx4leafCanonical(n, g);
     int s = 0;
     need = cdx4leafNeed(n, g, pos, key, &s);
   }
-  cdx4nodeInsertNeed(n, g, pos, key, rec, child, need);
+  return cdx4nodeInsertNeed(n, g, pos, key, rec, child, need);
 }
 
 void cdx4nodeRemove(NODE4* n, const CDX4GEOM* g, int pos) {
@@ -181,8 +216,9 @@ void cdx4nodeRemove(NODE4* n, const CDX4GEOM* g, int pos) {
   n->changed = 1;
 }
 
-void cdx4nodeMoveTail(NODE4* src, NODE4* dst, const CDX4GEOM* g, int first) {
+int cdx4nodeMoveTail(NODE4* src, NODE4* dst, const CDX4GEOM* g, int first) {
   const int moved = src->nKeys - first;
+  if (const int rc = cdx4nodeReserve(dst, g, moved)) return rc;
   std::memcpy(cdx4key(dst, g, 0), cdx4key(src, g, first), static_cast<size_t>(moved) * g->keyLen);
   std::memcpy(cdx4recs(dst, g), cdx4recs(src, g) + first, moved * 4u);
   std::memcpy(cdx4children(dst, g), cdx4children(src, g) + first, moved * 4u);
@@ -195,6 +231,7 @@ void cdx4nodeMoveTail(NODE4* src, NODE4* dst, const CDX4GEOM* g, int first) {
     cdx4leafRecount(src, g);
     cdx4leafRecount(dst, g);
   }
+  return 0;
 }
 
 int cdx4nodeLowerBound(const NODE4* n, const CDX4GEOM* g, const uint8_t* key, unsigned len, uint32_t rec,
@@ -233,6 +270,7 @@ int cdx4nodeDecode(NODE4* n, const CDX4GEOM* g, const uint8_t* image) {
   n->kidsGen = 0;
   n->pack = CDX4PACK{};
   if (n->attr > 3) return E4_INDEX;
+  if (const int rc = cdx4nodeReserve(n, g, n->nKeys)) return rc;
   const unsigned kl = g->keyLen;
   if (!cdx4isLeaf(n)) {
     if (static_cast<unsigned>(n->nKeys) > cdx4branchCapacity(g)) return E4_INDEX;

@@ -75,6 +75,10 @@ struct NODE4 {
   int changed;      // must be written back
   int capacity;     // entries the buffer can hold
   uint8_t* ent;     // capacity * keyLen key bytes, capacity record numbers, capacity child offsets
+  // A growable buffer is the node's own (malloc'ed, grown by cdx4nodeReserve, freed by the owner of
+  // the node); growth is added to *account when set. A fixed buffer holds cdx4nodeEntries entries.
+  uint8_t growable;
+  size_t* account;
   // Branches: the cached nodes of the children by entry, kept by the node cache and valid while
   // kidsGen equals the cache's generation; moving entries invalidates them (kidsGen 0).
   NODE4** kids;
@@ -103,6 +107,9 @@ inline void cdx4setEntry(NODE4* n, const CDX4GEOM* g, int i, const uint8_t* key,
 
 // Entries needed by a node buffer of this geometry (the larger of leaf and branch capacity + 1).
 unsigned cdx4nodeEntries(const CDX4GEOM* g);
+// Makes room for `entries` entries, growing a growable buffer (entries past nKeys are undefined
+// afterwards; cached child pointers are dropped). 0, -920 without memory, -310 beyond any node.
+[[nodiscard]] int cdx4nodeReserve(NODE4* n, const CDX4GEOM* g, int entries);
 
 // Decodes a node image. Returns 0, or -310 when the image breaks the layout (attributes, key count
 // against capacity, packing widths, counts that overrun the key or the node, free space).
@@ -156,14 +163,17 @@ inline void cdx4leafCanonical(NODE4* n, const CDX4GEOM* g) {
   if (!n->canonical) cdx4leafRecount(n, g);
 }
 
-// Entry insertion and removal. For leaves these keep n->stored exact; room is the caller's check.
-void cdx4nodeInsert(NODE4* n, const CDX4GEOM* g, int pos, const uint8_t* key, uint32_t rec, uint32_t child);
+// Entry insertion and removal. For leaves these keep n->stored exact; room in bytes is the caller's
+// check. Insertion and moving grow the buffer as needed: they return 0, or the code of
+// cdx4nodeReserve with the nodes unchanged.
+[[nodiscard]] int cdx4nodeInsert(NODE4* n, const CDX4GEOM* g, int pos, const uint8_t* key, uint32_t rec,
+                                 uint32_t child);
 // The same with the need cdx4leafNeed gave for this leaf insertion (not computed again).
-void cdx4nodeInsertNeed(NODE4* n, const CDX4GEOM* g, int pos, const uint8_t* key, uint32_t rec, uint32_t child,
-                        int need);
+[[nodiscard]] int cdx4nodeInsertNeed(NODE4* n, const CDX4GEOM* g, int pos, const uint8_t* key, uint32_t rec,
+                                     uint32_t child, int need);
 void cdx4nodeRemove(NODE4* n, const CDX4GEOM* g, int pos);
 // Moves the entries from first on to the (empty) node dst, which takes src's packing.
-void cdx4nodeMoveTail(NODE4* src, NODE4* dst, const CDX4GEOM* g, int first);
+[[nodiscard]] int cdx4nodeMoveTail(NODE4* src, NODE4* dst, const CDX4GEOM* g, int first);
 
 // Position of the first entry not less than (key, rec) by binary search, comparing the first len
 // key bytes only (len <= keyLen) and record numbers only when len == keyLen and useRec is set.

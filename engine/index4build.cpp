@@ -92,8 +92,8 @@ int addTo(I4BUILD* b, int lv, const uint8_t* key, uint32_t rec, uint32_t child) 
     if ((rc = addTo(b, lv + 1, last, lastRec, full)) < 0) return rc;
     n = b->level[lv];
   }
-  cdx4nodeInsert(n, g, n->nKeys, key, rec, child);
-  return 0;
+  // Build nodes have room for any node's entries.
+  return cdx4nodeInsert(n, g, n->nKeys, key, rec, child) == 0 ? 0 : i4corrupt(b->i4, L4_I4REINDEX);
 }
 
 }  // namespace

@@ -22,7 +22,6 @@ struct I4CENTRY {
   NODE4 node;
   const CDX4GEOM* geom;  // geometry the node was decoded with
   int pins;
-  std::size_t bytes;
   uint64_t used;  // access stamp: the smallest are released first
   uint32_t listed;  // the cache's round in which the node was put on its touched list
 };
@@ -96,17 +95,31 @@ std::size_t i4cacheLimit() { return gCacheLimit; }
 
 namespace {
 
-I4CENTRY* entryNew(const CDX4GEOM* g) {
-  const std::size_t entries = cdx4nodeEntries(g);
-  const std::size_t bytes = sizeof(I4CENTRY) + cdx4nodeBytes(g, static_cast<int>(entries));
-  auto* e = static_cast<I4CENTRY*>(std::malloc(bytes));
+// Bytes an entry holds (child pointers aside).
+std::size_t entryBytes(const I4CENTRY* e) { return sizeof(I4CENTRY) + cdx4nodeBytes(e->geom, e->node.capacity); }
+
+// An entry with room for `entries` entries; the buffer grows as keys arrive, so that the cache
+// holds about as many bytes per node as the nodes hold keys.
+I4CENTRY* entryNew(const CDX4GEOM* g, int entries) {
+  auto* e = static_cast<I4CENTRY*>(std::malloc(sizeof(I4CENTRY)));
   if (!e) return nullptr;
   std::memset(static_cast<void*>(e), 0, sizeof *e);
+  entries = std::min(std::max(entries, 1), static_cast<int>(cdx4nodeEntries(g)));
+  e->node.ent = static_cast<uint8_t*>(std::malloc(cdx4nodeBytes(g, entries)));
+  if (!e->node.ent) {
+    std::free(e);
+    return nullptr;
+  }
   e->geom = g;
-  e->bytes = bytes;
-  e->node.capacity = static_cast<int>(entries);
-  e->node.ent = reinterpret_cast<uint8_t*>(e + 1);
+  e->node.capacity = entries;
+  e->node.growable = 1;
   return e;
+}
+
+void entryFree(I4CENTRY* e) {
+  std::free(e->node.kids);
+  std::free(e->node.ent);
+  std::free(e);
 }
 
 void touch(I4CACHE* c, I4CENTRY* e) {
@@ -117,16 +130,16 @@ void touch(I4CACHE* c, I4CENTRY* e) {
 
 void entryAdd(I4CACHE* c, I4CENTRY* e) {
   c->put(e->node.offset, e);
-  c->bytes += e->bytes;
+  c->bytes += entryBytes(e);
+  e->node.account = &c->bytes;
   e->used = ++c->clock;
 }
 
 void entryForget(I4CACHE* c, I4CENTRY* e) {
   c->gen++;
   c->erase(e->node.offset);
-  c->bytes -= e->bytes;
-  std::free(e->node.kids);
-  std::free(e);
+  c->bytes -= entryBytes(e);
+  entryFree(e);
 }
 
 // Every cached entry (a snapshot, so that entries may be forgotten while walking it).
@@ -158,8 +171,9 @@ int i4cacheInit(INDEX4* i4) {
 
 void i4cacheFree(INDEX4* i4) {
   if (!i4->cache) return;
-  // Pinned nodes too: the index is going away.
-  for (I4CENTRY* e : entries(i4->cache)) entryForget(i4->cache, e);
+  // Pinned nodes too: the index is going away (its tags, whose geometry the entries point to,
+  // may be gone already).
+  for (I4CENTRY* e : entries(i4->cache)) entryFree(e);
   delete i4->cache;
   i4->cache = nullptr;
 }
@@ -190,10 +204,12 @@ int i4nodeGet(INDEX4* i4, TAG4* tag, uint32_t stored, NODE4** out) {
   int rc = file4readAll(&i4->file, pos, i4->nodeImage, i4->nodeSize);
   if (rc < 0) return rc;
   if (rc != 0) return i4corrupt(i4, L4_I4NODEREAD);
-  I4CENTRY* e = entryNew(&tag->geom);
+  // Room for the stored keys and a few more.
+  I4CENTRY* e = entryNew(&tag->geom, static_cast<int>(cdx4get16(i4->nodeImage + 2)) + 2);
   if (!e) return error4(i4->c4, E4_MEMORY, L4_I4NODEREAD);
-  if (cdx4nodeDecode(&e->node, &tag->geom, i4->nodeImage) != 0) {
-    std::free(e);
+  if (const int drc = cdx4nodeDecode(&e->node, &tag->geom, i4->nodeImage)) {
+    entryFree(e);
+    if (drc == E4_MEMORY) return error4(i4->c4, E4_MEMORY, L4_I4NODEREAD);
     return i4corrupt(i4, L4_I4NODEREAD);
   }
   e->node.offset = stored;
@@ -267,7 +283,7 @@ int i4nodeNew(INDEX4* i4, TAG4* tag, NODE4** out) {
     i4->eof += i4->nodeSize;
   }
   i4->headerChanged = 1;
-  I4CENTRY* e = entryNew(&tag->geom);
+  I4CENTRY* e = entryNew(&tag->geom, 8);
   if (!e) return error4(i4->c4, E4_MEMORY, L4_I4NODENEW);
   e->node.offset = stored;
   e->node.left = e->node.right = kCdx4NoNode;

@@ -11,6 +11,12 @@ namespace {
 
 int corrupt(TAG4* t) { return i4corrupt(t->index, L4_T4ADD); }
 
+// The result of growing a node buffer, raised.
+int grown(TAG4* t, int rc) {
+  if (rc == 0) return 0;
+  return rc == E4_MEMORY ? error4(t->index->c4, E4_MEMORY, L4_T4ADD) : corrupt(t);
+}
+
 const uint8_t* lastKey(const NODE4* n, const CDX4GEOM* g) { return cdx4key(n, g, n->nKeys - 1); }
 uint32_t lastRec(const NODE4* n, const CDX4GEOM* g) { return cdx4rec(n, g, n->nKeys - 1); }
 
@@ -63,8 +69,9 @@ int newRoot(TAG4* t, NODE4* left, NODE4* right) {
   if (rc < 0) return rc;
   root->attr = kCdx4AttrRoot;
   root->nKeys = 0;
-  cdx4nodeInsert(root, g, 0, lastKey(left, g), lastRec(left, g), left->offset);
-  cdx4nodeInsert(root, g, 1, lastKey(right, g), lastRec(right, g), right->offset);
+  if (const int grc = grown(t, cdx4nodeReserve(root, g, 2))) return grc;
+  (void)cdx4nodeInsert(root, g, 0, lastKey(left, g), lastRec(left, g), left->offset);
+  (void)cdx4nodeInsert(root, g, 1, lastKey(right, g), lastRec(right, g), right->offset);
   t->header.root = root->offset;
   t->rootChanged = 1;
   return 0;
@@ -84,15 +91,18 @@ int balance(TAG4* t, TAG4PATH* p, int level, int pos, const uint8_t* key, uint32
     const int rc = i4nodeGet(t->index, t, cdx4child(par, g, sp), &sib);
     if (rc < 0) return rc;
     if (cdx4isLeaf(sib) || sib == n || sib->nKeys >= 2) continue;
+    // Room first, so that the moves below cannot fail half way.
+    if (const int grc = grown(t, cdx4nodeReserve(sib, g, sib->nKeys + 1))) return grc;
+    if (const int grc = grown(t, cdx4nodeReserve(n, g, n->nKeys + 1))) return grc;
     if (side < 0) {
       // The first entry goes to the end of the left sibling: the new one when it comes first,
       // else n's first entry, and the new one takes its place in n.
       if (pos == 0) {
-        cdx4nodeInsert(sib, g, sib->nKeys, key, rec, child);
+        (void)cdx4nodeInsert(sib, g, sib->nKeys, key, rec, child);
       } else {
-        cdx4nodeInsert(sib, g, sib->nKeys, cdx4key(n, g, 0), cdx4rec(n, g, 0), cdx4child(n, g, 0));
+        (void)cdx4nodeInsert(sib, g, sib->nKeys, cdx4key(n, g, 0), cdx4rec(n, g, 0), cdx4child(n, g, 0));
         cdx4nodeRemove(n, g, 0);
-        cdx4nodeInsert(n, g, pos - 1, key, rec, child);
+        (void)cdx4nodeInsert(n, g, pos - 1, key, rec, child);
       }
       setBranchKey(par, g, sp, lastKey(sib, g), lastRec(sib, g));
       setBranchKey(par, g, pp, lastKey(n, g), lastRec(n, g));
@@ -100,12 +110,12 @@ int balance(TAG4* t, TAG4PATH* p, int level, int pos, const uint8_t* key, uint32
     } else {
       // n's last entry goes to the front of the right sibling (or the new entry, when it is last).
       if (pos == n->nKeys) {
-        cdx4nodeInsert(sib, g, 0, key, rec, child);
+        (void)cdx4nodeInsert(sib, g, 0, key, rec, child);
       } else {
         const int last = n->nKeys - 1;
-        cdx4nodeInsert(sib, g, 0, cdx4key(n, g, last), cdx4rec(n, g, last), cdx4child(n, g, last));
+        (void)cdx4nodeInsert(sib, g, 0, cdx4key(n, g, last), cdx4rec(n, g, last), cdx4child(n, g, last));
         cdx4nodeRemove(n, g, last);
-        cdx4nodeInsert(n, g, pos, key, rec, child);
+        (void)cdx4nodeInsert(n, g, pos, key, rec, child);
       }
       setBranchKey(par, g, pp, lastKey(n, g), lastRec(n, g));
       setBranchKey(par, g, sp, lastKey(sib, g), lastRec(sib, g));
@@ -139,10 +149,13 @@ int split(TAG4* t, TAG4PATH* p, int level, int pos, const uint8_t* key, uint32_t
   NODE4* r = nullptr;
   int rc = i4nodeNew(i4, t, &r);
   if (rc < 0) return rc;
+  // Room for either half and the new entry first, so that nothing below fails half way.
+  if ((rc = grown(t, cdx4nodeReserve(r, g, cnt - keep + 1))) != 0) return rc;
+  if ((rc = grown(t, cdx4nodeReserve(n, g, keep + 1))) != 0) return rc;
   const bool wasRoot = level == 0;  // the top of the path, whatever its attributes claim
   n->attr = leaf ? kCdx4AttrLeaf : kCdx4AttrBranch;
   r->attr = n->attr;
-  cdx4nodeMoveTail(n, r, g, keep);
+  (void)cdx4nodeMoveTail(n, r, g, keep);
   if (leaf) r->pack = n->pack;
   // r goes to the right of n.
   r->right = n->right;
@@ -160,7 +173,7 @@ int split(TAG4* t, TAG4PATH* p, int level, int pos, const uint8_t* key, uint32_t
   const int tpos = pos < keep ? pos : pos - keep;
   int need = 0;
   const bool fitted = fits(t, target, tpos, key, rec, &need);
-  if (fitted) cdx4nodeInsertNeed(target, g, tpos, key, rec, child, need);
+  if (fitted) (void)cdx4nodeInsertNeed(target, g, tpos, key, rec, child, need);
   if (n->nKeys == 0 || r->nKeys == 0) return corrupt(t);
   if (wasRoot) {
     rc = newRoot(t, n, r);
@@ -184,7 +197,7 @@ int insertAt(TAG4* t, TAG4PATH* p, int level, int pos, const uint8_t* key, uint3
   NODE4* n = p->node[level];
   int need = 0;
   if (!fits(t, n, pos, key, rec, &need)) return split(t, p, level, pos, key, rec, child);
-  cdx4nodeInsertNeed(n, &t->geom, pos, key, rec, child, need);
+  if (const int rc = grown(t, cdx4nodeInsertNeed(n, &t->geom, pos, key, rec, child, need))) return rc;
   if (pos == n->nKeys - 1) updateUp(t, p, level);
   return 0;
 }

@@ -2,6 +2,7 @@
 // images, and node images that break the layout.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -28,7 +29,7 @@ CDX4GEOM geom(uint16_t keyLen, uint8_t pad) { return CDX4GEOM{keyLen, 512, pad, 
 
 void addKey(Node& node, const CDX4GEOM& g, const std::string& key, uint32_t rec) {
   ASSERT_EQ(key.size(), g.keyLen);
-  cdx4nodeInsert(&node.n, &g, node.n.nKeys, reinterpret_cast<const uint8_t*>(key.data()), rec, 0);
+  ASSERT_EQ(cdx4nodeInsert(&node.n, &g, node.n.nKeys, reinterpret_cast<const uint8_t*>(key.data()), rec, 0), 0);
 }
 
 TEST(LeafPacking, WidthsFollowKeyLengthAndRecordCount) {
@@ -126,7 +127,7 @@ TEST(LeafImage, InsertAndRemoveKeepTheByteCountExact) {
   // Insert in the middle, remove from the front, middle and end: after each change the stored count
   // equals a fresh encoding's count.
   const uint8_t mid[] = "AAAC      ";
-  cdx4nodeInsert(&node.n, &g, 2, mid, 50, 0);
+  ASSERT_EQ(cdx4nodeInsert(&node.n, &g, 2, mid, 50, 0), 0);
   for (int at : {0, 3, -2}) {
     cdx4nodeRemove(&node.n, &g, at >= 0 ? at : node.n.nKeys + at);
     const int stored = node.n.stored;
@@ -231,7 +232,7 @@ TEST(NodeImage, BrokenNodesAreRefused) {
   cdx4leafInit(&node.n, cdx4packFresh(4, 100));
   for (uint32_t r = 1; r <= 20; ++r) {
     const uint8_t key[4] = {0x80, 0, 0, static_cast<uint8_t>(r * 3)};
-    cdx4nodeInsert(&node.n, &g, node.n.nKeys, key, r, 0);
+    ASSERT_EQ(cdx4nodeInsert(&node.n, &g, node.n.nKeys, key, r, 0), 0);
   }
   uint8_t good[512];
   cdx4nodeEncode(&node.n, &g, good);
@@ -254,6 +255,55 @@ TEST(NodeImage, BrokenNodesAreRefused) {
     c.spoil(img);
     Node back(g);
     EXPECT_EQ(cdx4nodeDecode(&back.n, &g, img), E4_INDEX) << c.what;
+  }
+}
+
+// A node whose buffer starts with room for one entry and grows as keys arrive (and is cut in two)
+// holds and encodes the same as a node with room for a whole leaf; growth is counted, and room
+// beyond any node, or in a fixed buffer, is refused.
+TEST(NodeImage, GrowingBufferMatchesAFullOne) {
+  for (const uint16_t keyLen : {uint16_t{4}, uint16_t{22}}) {
+    const CDX4GEOM g = geom(keyLen, keyLen == 22 ? ' ' : 0);
+    Node full(g);
+    NODE4 grow{};
+    size_t account = 0;
+    grow.ent = static_cast<uint8_t*>(std::malloc(cdx4nodeBytes(&g, 1)));
+    grow.capacity = 1;
+    grow.growable = 1;
+    grow.account = &account;
+    for (NODE4* n : {&full.n, &grow}) {
+      n->attr = 3;
+      cdx4leafInit(n, cdx4packFresh(keyLen, 1000));
+    }
+    std::vector<uint8_t> key(keyLen, ' ');
+    for (uint32_t r = 1; r <= 30; ++r) {
+      key[0] = static_cast<uint8_t>('A' + (r * 7) % 26);
+      for (NODE4* n : {&full.n, &grow}) {
+        const int pos = cdx4nodeLowerBound(n, &g, key.data(), keyLen, r, true);
+        ASSERT_EQ(cdx4nodeInsert(n, &g, pos, key.data(), r, 0), 0);
+      }
+    }
+    EXPECT_GE(grow.capacity, 30);
+    EXPECT_EQ(account, cdx4nodeBytes(&g, grow.capacity) - cdx4nodeBytes(&g, 1));
+    uint8_t a[512], b[512];
+    cdx4nodeEncode(&full.n, &g, a);
+    cdx4nodeEncode(&grow, &g, b);
+    EXPECT_EQ(Bytes(a, a + 512), Bytes(b, b + 512)) << "key length " << keyLen;
+
+    NODE4 half{};
+    half.ent = static_cast<uint8_t*>(std::malloc(cdx4nodeBytes(&g, 1)));
+    half.capacity = 1;
+    half.growable = 1;
+    half.attr = 2;
+    ASSERT_EQ(cdx4nodeMoveTail(&grow, &half, &g, 10), 0);
+    EXPECT_EQ(half.nKeys, 20);
+    EXPECT_EQ(cdx4key(&half, &g, 0)[0], cdx4key(&full.n, &g, 10)[0]);
+    EXPECT_EQ(cdx4rec(&half, &g, 19), cdx4rec(&full.n, &g, 29));
+
+    EXPECT_EQ(cdx4nodeReserve(&grow, &g, static_cast<int>(cdx4nodeEntries(&g)) + 1), E4_INDEX);
+    EXPECT_EQ(cdx4nodeReserve(&full.n, &g, static_cast<int>(cdx4nodeEntries(&g)) + 1), E4_INDEX);
+    std::free(grow.ent);
+    std::free(half.ent);
   }
 }
 
