@@ -32,7 +32,7 @@ struct FILE4BLOCK {
 constexpr int kCacheAgeLists = 5;
 constexpr unsigned kCacheBlockShift = 12;  // 4 KiB blocks
 constexpr unsigned kCacheBlockSize = 1u << kCacheBlockShift;
-constexpr uint64_t kCacheBudgetCap = 512ull << 20;
+constexpr uint64_t kCacheBudgetCap = 256ull << 20;
 constexpr uint64_t kCacheBudgetMin = 256ull * kCacheBlockSize;
 
 struct FILE4CACHE {

@@ -159,7 +159,8 @@ uint64_t i4nodePos(const INDEX4* index, uint32_t stored);
 // Raises -310 "Not a Correct Index File" with the file name at location; returns -310.
 int i4corrupt(INDEX4* index, long location);
 
-// Node cache budget per index (bytes of decoded nodes); tools and benchmarks may raise it.
+// Node cache budget of one context: bytes of decoded nodes of all the indexes of its open tables
+// together (an index opened without a table counts alone); tools and benchmarks may change it.
 void i4cacheLimitSet(size_t bytes);
 size_t i4cacheLimit();
 

@@ -1,9 +1,10 @@
 // The decoded-node cache of one open index: nodes read (checked and decoded) once and kept by file
-// offset, written back when changed, trimmed to a byte budget between operations (never during one,
-// so node pointers stay valid for a whole key insertion or removal), and node allocation from the
-// free list or the end of the file. Every node handed out since the last write-back is listed, so
-// that writing back visits those and not the whole cache.
+// offset, written back when changed, trimmed between operations (never during one, so node pointers
+// stay valid for a whole key insertion or removal) to the budget of the context, the indexes idle
+// longest giving way first; and node allocation from the free list or the end of the file. Every
+// node handed out since the last write-back is listed, so that writing back visits those only.
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -15,7 +16,7 @@
 
 namespace {
 
-std::size_t gCacheLimit = std::size_t{64} << 20;
+std::size_t gCacheLimit = std::size_t{192} << 20;
 
 // One cached node; the NODE4 is the first member so that a NODE4* leads back to its entry.
 struct I4CENTRY {
@@ -46,6 +47,7 @@ struct I4CACHE {
   // a round ends at each write-back.
   uint32_t round = 1;
   std::vector<uint32_t> touched;
+  uint64_t active = 0;  // stamp of the last operation on the index: idle indexes give way first
 
   std::size_t home(uint32_t key) const {
     return static_cast<std::size_t>((static_cast<uint64_t>(key) * 0x9E3779B97F4A7C15ULL) >> 32) & (slots.size() - 1);
@@ -426,19 +428,19 @@ void i4nodesDrop(INDEX4* i4) {
     if (e->pins == 0) entryForget(c, e);
 }
 
-int i4cacheTrim(INDEX4* i4) {
+namespace {
+
+// Releases the least recently used unpinned nodes of one index until it holds at most `bytes`.
+int releaseDownTo(INDEX4* i4, std::size_t bytes) {
   I4CACHE* c = i4->cache;
-  if (!c || c->bytes <= gCacheLimit) return 0;
-  // Release the least recently used unpinned nodes until a fifth of the budget is free again, so
-  // that trimming stays rare.
+  if (c->bytes <= bytes) return 0;
   std::vector<std::pair<uint64_t, I4CENTRY*>> order;
   order.reserve(c->count);
   for (const I4SLOT& s : c->slots)
     if (s.key && s.entry->pins == 0) order.emplace_back(s.entry->used, s.entry);
   std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  const std::size_t target = gCacheLimit - gCacheLimit / 5;
   for (const auto& [used, e] : order) {
-    if (c->bytes <= target) break;
+    if (c->bytes <= bytes) break;
     const int rc = entryWrite(i4, e);
     if (rc < 0) return rc;
     entryForget(c, e);
@@ -455,6 +457,40 @@ int i4cacheTrim(INDEX4* i4) {
   }
   for (const uint32_t offset : kept) c->find(offset)->listed = c->round;
   c->touched.swap(kept);
+  return 0;
+}
+
+std::atomic<uint64_t> gActivity{0};
+
+}  // namespace
+
+int i4cacheTrim(INDEX4* i4) {
+  I4CACHE* c = i4->cache;
+  if (!c) return 0;
+  c->active = ++gActivity;
+  // The budget covers every index of the context's open tables.
+  std::size_t total = c->bytes;
+  for (DATA4* d = i4->c4->dataList; d; d = d->next)
+    for (INDEX4* x = d->indexes; x; x = x->next)
+      if (x != i4 && x->cache) total += x->cache->bytes;
+  if (total <= gCacheLimit) return 0;
+  // Down to four fifths of the budget, so that trimming stays rare; the indexes idle longest give
+  // way first, this one last.
+  const std::size_t target = gCacheLimit - gCacheLimit / 5;
+  std::vector<std::pair<uint64_t, INDEX4*>> idle;
+  for (DATA4* d = i4->c4->dataList; d; d = d->next)
+    for (INDEX4* x = d->indexes; x; x = x->next)
+      if (x != i4 && x->cache && x->cache->bytes > 0) idle.emplace_back(x->cache->active, x);
+  std::sort(idle.begin(), idle.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  idle.emplace_back(c->active, i4);
+  for (const auto& [active, x] : idle) {
+    if (total <= target) break;
+    const std::size_t before = x->cache->bytes;
+    const std::size_t over = total - target;
+    const int rc = releaseDownTo(x, before > over ? before - over : 0);
+    if (rc < 0) return rc;
+    total -= before - x->cache->bytes;
+  }
   return 0;
 }
 
