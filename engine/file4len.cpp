@@ -78,7 +78,9 @@ int file4lenSet(FILE4* f, uint64_t newLen) {
         if (len >= k4GiB) return error4(c4, E4_RESULT, L4_FILE4LENSET);
         f->cachedLength = len;
       }
-      file4cacheDrop(f, newLen);
+      // No block holds bytes past the cached length: only a cut has blocks to drop or trim.
+      if (newLen < f->cachedLength) file4cacheDrop(f, newLen);
+      else f->buffers->cacheEnd = ~0ull;
       // Cutting leaves no stale bytes on disk past the new end, where a later extension must
       // read zeros; growing needs no system call until the flush.
       if (newLen < f->cachedLength && f->onDisk) {
