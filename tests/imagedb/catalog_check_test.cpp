@@ -5,9 +5,11 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "catalog_fixture.h"
 #include "imagedb/catalog_check.h"
+#include "platform/env.h"
 
 namespace veld::imagedb_test {
 namespace {
@@ -70,6 +72,60 @@ TEST_F(CatalogCheckTest, ToolCreatesChecksAndDumps) {
   EXPECT_NE(std::system((tool + " dump" + quiet).c_str()), 0);
   Remove("imageTable.cdx");
   EXPECT_NE(std::system((tool + " check '" + dir() + "'" + quiet).c_str()), 0);
+}
+
+// A catalog opened for private use (its files exclusive, writes kept in memory until the close)
+// ends up with the same bytes in every file as one opened shared, given the same operations at
+// the same time of day, the indexes' version counters aside; enough images that tags split nodes.
+TEST_F(CatalogCheckTest, PrivateCatalogWritesTheSameFilesAsASharedOne) {
+  class FixedTime final : public platform::EnvWrapper {
+   public:
+    FixedTime() : EnvWrapper(platform::Env::current()) {}
+    platform::LocalTime localTime() override { return platform::LocalTime{2026, 12, 12, 10, 30, 0, 0, 6}; }
+  } fixed;
+  platform::Env* previous = platform::Env::install(&fixed);
+  const std::string sharedDir = dir() + "/shared", privateDir = dir() + "/private";
+  for (const bool privateUse : {false, true}) {
+    const std::string d = privateUse ? privateDir : sharedDir;
+    ASSERT_EQ(platform::Env::current()->createDirectory(d), platform::SysError::ok);
+    auto db = std::make_unique<VELD_IDB::VELD_ImageDataBase>(W(d), false, privateUse);
+    for (int i = 0; i < 700; ++i) {
+      VELD_IDB::ImageRecord r;
+      r.path = W("C:\\d" + std::to_string(i % 9) + "\\a-rather-long-file-name-to-fill-nodes-" + std::to_string(i * 7919 % 1000) + ".jpg");
+      r.Date = 38000 + i % 13;
+      if (i % 50 == 0) r.geoText = W("somewhere " + std::to_string(i));
+      db->AddImage(r);
+      db->AddEXIF(r.imageID, r.Date, i, -i, u"make", u"model");
+    }
+    VELD_IDB::KeywordRecord k;
+    k.title = u"K";
+    db->AddKeyword(k);
+    VELD_IDB::AlbumRecord a;
+    a.title = u"A";
+    db->AddAlbum(a);
+    for (int i = 1; i <= 300; ++i) {
+      db->AddKeywordImage(k.keywordID, i);
+      db->AddAlbumImage(a.albumID, i);
+    }
+    db->SetAlbumImageCaption(a.albumID, 7, u"seven");
+    db.reset();
+    EXPECT_TRUE(VELD_DB::CheckCatalog(d).sound()) << (privateUse ? "private" : "shared");
+  }
+  platform::Env::install(previous);
+  int compared = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(sharedDir)) {
+    const std::string name = entry.path().filename().string();
+    std::string shared = ReadBytes("shared/" + name), kept = ReadBytes("private/" + name);
+    // An index's version counter (bytes 8-11) counts its write-backs, which a private catalog
+    // leaves to the close.
+    if (name.ends_with(".cdx") && shared.size() > 12 && kept.size() > 12) {
+      shared.replace(8, 4, 4, '\0');
+      kept.replace(8, 4, 4, '\0');
+    }
+    EXPECT_TRUE(shared == kept) << name;
+    ++compared;
+  }
+  EXPECT_EQ(compared, 24);  // twelve tables, ten indexes, the memo file and the error log
 }
 
 }  // namespace
