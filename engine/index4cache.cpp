@@ -342,14 +342,12 @@ int i4nodesWrite(INDEX4* i4) {
   }
   c->touched.clear();
   if (++c->round == 0) c->round = 1;
-  std::sort(changed.begin(), changed.end(),
-            [](const I4CENTRY* a, const I4CENTRY* b) { return a->node.offset < b->node.offset; });
+  const auto byOffset = [](const I4CENTRY* a, const I4CENTRY* b) { return a->node.offset < b->node.offset; };
+  std::sort(changed.begin(), changed.end(), byOffset);
 #ifndef NDEBUG
   // A changed node that was not handed out in the round would never be written.
   for (const I4SLOT& s : c->slots)
-    if (s.key && s.entry->node.changed &&
-        !std::binary_search(changed.begin(), changed.end(), s.entry,
-                            [](const I4CENTRY* a, const I4CENTRY* b) { return a->node.offset < b->node.offset; }))
+    if (s.key && s.entry->node.changed && !std::binary_search(changed.begin(), changed.end(), s.entry, byOffset))
       std::abort();
 #endif
   if (changed.empty()) return 0;
@@ -462,6 +460,14 @@ int releaseDownTo(INDEX4* i4, std::size_t bytes) {
 
 std::atomic<uint64_t> gActivity{0};
 
+// Calls f for every other index of the context's open tables that has a cache.
+template <class F>
+void forOtherIndexes(INDEX4* i4, F f) {
+  for (DATA4* d = i4->c4->dataList; d; d = d->next)
+    for (INDEX4* x = d->indexes; x; x = x->next)
+      if (x != i4 && x->cache) f(x);
+}
+
 }  // namespace
 
 int i4cacheTrim(INDEX4* i4) {
@@ -470,17 +476,15 @@ int i4cacheTrim(INDEX4* i4) {
   c->active = ++gActivity;
   // The budget covers every index of the context's open tables.
   std::size_t total = c->bytes;
-  for (DATA4* d = i4->c4->dataList; d; d = d->next)
-    for (INDEX4* x = d->indexes; x; x = x->next)
-      if (x != i4 && x->cache) total += x->cache->bytes;
+  forOtherIndexes(i4, [&](INDEX4* x) { total += x->cache->bytes; });
   if (total <= gCacheLimit) return 0;
   // Down to four fifths of the budget, so that trimming stays rare; the indexes idle longest give
   // way first, this one last.
   const std::size_t target = gCacheLimit - gCacheLimit / 5;
   std::vector<std::pair<uint64_t, INDEX4*>> idle;
-  for (DATA4* d = i4->c4->dataList; d; d = d->next)
-    for (INDEX4* x = d->indexes; x; x = x->next)
-      if (x != i4 && x->cache && x->cache->bytes > 0) idle.emplace_back(x->cache->active, x);
+  forOtherIndexes(i4, [&](INDEX4* x) {
+    if (x->cache->bytes > 0) idle.emplace_back(x->cache->active, x);
+  });
   std::sort(idle.begin(), idle.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   idle.emplace_back(c->active, i4);
   for (const auto& [active, x] : idle) {

@@ -4,6 +4,7 @@
 #include <random>
 #include <set>
 
+#include "engine/index4low.h"
 #include "tests/index4/index4_fixture.h"
 
 namespace {
@@ -154,6 +155,32 @@ TEST_F(TreeTest, UniqueSettings) {
     EXPECT_EQ(entries(tag), (std::vector<Entry>{{k, 1}})) << c.unique;
   }
   EXPECT_EQ(t4remove(tag, key, 9), R4_ENTRY);
+}
+
+// One node budget serves every index of a context: filling a second table's index makes the first
+// (idle) one give its nodes back first, and both stay sound and complete.
+TEST_F(TreeTest, IdleIndexesGiveWayToTheBusyOne) {
+  const std::size_t saved = i4cacheLimit();
+  i4cacheLimitSet(std::size_t{96} << 10);
+  DATA4* tables[2] = {createTable("a", {{"N", 'I', 4}}), createTable("b", {{"N", 'I', 4}})};
+  INDEX4* indexes[2] = {createIndex(tables[0], "a", {{"K", "N"}}), createIndex(tables[1], "b", {{"K", "N"}})};
+  ASSERT_TRUE(tables[0] && tables[1] && indexes[0] && indexes[1]);
+  std::mt19937 rng(7);
+  std::size_t filled = 0;
+  for (int t = 0; t < 2; ++t) {
+    for (int i = 0; i < 6000; ++i) ASSERT_EQ(append(tables[t], {{"N", double(rng() % 1000000)}}), 0);
+    if (t == 0) filled = i4cacheBytes(indexes[0]);
+  }
+  EXPECT_GT(filled, std::size_t{60} << 10);
+  EXPECT_LE(i4cacheBytes(indexes[0]) + i4cacheBytes(indexes[1]), std::size_t{96} << 10);
+  EXPECT_LT(i4cacheBytes(indexes[0]), filled / 2);
+  EXPECT_GT(i4cacheBytes(indexes[1]), i4cacheBytes(indexes[0]));
+  for (int t = 0; t < 2; ++t) {
+    I4CHECK report;
+    EXPECT_EQ(i4check(indexes[t], tables[t], &report), 0) << report.problem;
+    EXPECT_EQ(entries(i4tag(indexes[t], "K")).size(), 6000u);
+  }
+  i4cacheLimitSet(saved);
 }
 
 }  // namespace
