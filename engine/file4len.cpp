@@ -78,19 +78,23 @@ int file4lenSet(FILE4* f, uint64_t newLen) {
         if (len >= k4GiB) return error4(c4, E4_RESULT, L4_FILE4LENSET);
         f->cachedLength = len;
       }
-      // No block holds bytes past the cached length: only a cut has blocks to drop or trim.
-      if (newLen < f->cachedLength) file4cacheDrop(f, newLen);
-      else f->buffers->cacheEnd = ~0ull;
-      // Cutting leaves no stale bytes on disk past the new end, where a later extension must
-      // read zeros; growing needs no system call until the flush.
-      if (newLen < f->cachedLength && f->onDisk) {
-        file4queueTruncate(f, newLen);
-        std::lock_guard<veld::platform::CriticalSection> guard(*f->critical);
-        file4markStale(f, newLen, ~0ull - newLen);
-        uint64_t diskLen = 0;
-        if (f->handle->length(&diskLen) != SysError::ok ||
-            (diskLen > newLen && f->handle->setLength(newLen) != SysError::ok))
-          return error4describe(c4, E4_LEN_SET, L4_FILE4LENSET, f->name, nullptr, nullptr);
+      if (newLen >= f->cachedLength) {
+        // No block holds bytes past the cached length, and growing needs no system call until
+        // the flush.
+        f->buffers->cacheEnd = ~0ull;
+      } else {
+        file4cacheDrop(f, newLen);
+        // Cutting leaves no stale bytes on disk past the new end, where a later extension must
+        // read zeros.
+        if (f->onDisk) {
+          file4queueTruncate(f, newLen);
+          std::lock_guard<veld::platform::CriticalSection> guard(*f->critical);
+          file4markStale(f, newLen, ~0ull - newLen);
+          uint64_t diskLen = 0;
+          if (f->handle->length(&diskLen) != SysError::ok ||
+              (diskLen > newLen && f->handle->setLength(newLen) != SysError::ok))
+            return error4describe(c4, E4_LEN_SET, L4_FILE4LENSET, f->name, nullptr, nullptr);
+        }
       }
       f->cachedLength = newLen;
       return 0;

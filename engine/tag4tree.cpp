@@ -91,9 +91,9 @@ int balance(TAG4* t, TAG4PATH* p, int level, int pos, const uint8_t* key, uint32
     const int rc = i4nodeGet(t->index, t, cdx4child(par, g, sp), &sib);
     if (rc < 0) return rc;
     if (cdx4isLeaf(sib) || sib == n || sib->nKeys >= 2) continue;
-    // Room first, so that the moves below cannot fail half way.
+    // Room in the sibling first, so that the moves below cannot fail half way (n gives one entry
+    // before it takes one).
     if (const int grc = grown(t, cdx4nodeReserve(sib, g, sib->nKeys + 1))) return grc;
-    if (const int grc = grown(t, cdx4nodeReserve(n, g, n->nKeys + 1))) return grc;
     if (side < 0) {
       // The first entry goes to the end of the left sibling: the new one when it comes first,
       // else n's first entry, and the new one takes its place in n.
