@@ -48,6 +48,11 @@ struct I4CACHE {
   uint32_t round = 1;
   std::vector<uint32_t> touched;
   uint64_t active = 0;  // stamp of the last operation on the index: idle indexes give way first
+  // What the last walk over the context's indexes found: this index's bytes and the others'. The
+  // walk costs a cache miss or two per open table, so it is done again only once this index has
+  // grown by a slack since.
+  std::size_t walkedOwn = 0;
+  std::size_t walkedOthers = 0;
 
   std::size_t home(uint32_t key) const {
     return static_cast<std::size_t>((static_cast<uint64_t>(key) * 0x9E3779B97F4A7C15ULL) >> 32) & (slots.size() - 1);
@@ -474,9 +479,15 @@ int i4cacheTrim(INDEX4* i4) {
   I4CACHE* c = i4->cache;
   if (!c) return 0;
   c->active = ++gActivity;
-  // The budget covers every index of the context's open tables.
-  std::size_t total = c->bytes;
-  forOtherIndexes(i4, [&](INDEX4* x) { total += x->cache->bytes; });
+  // The budget covers every index of the context's open tables. Each index looks at the others
+  // again after growing by a slack, so the budget is overrun by at most a slack per index.
+  const std::size_t slack = std::min<std::size_t>(std::size_t{1} << 20, gCacheLimit / 64);
+  if (c->bytes < c->walkedOwn + slack && c->bytes + c->walkedOthers <= gCacheLimit) return 0;
+  std::size_t others = 0;
+  forOtherIndexes(i4, [&](INDEX4* x) { others += x->cache->bytes; });
+  c->walkedOwn = c->bytes;
+  c->walkedOthers = others;
+  std::size_t total = c->bytes + others;
   if (total <= gCacheLimit) return 0;
   // Down to four fifths of the budget, so that trimming stays rare; the indexes idle longest give
   // way first, this one last.
@@ -495,6 +506,8 @@ int i4cacheTrim(INDEX4* i4) {
     if (rc < 0) return rc;
     total -= before - x->cache->bytes;
   }
+  c->walkedOwn = c->bytes;
+  c->walkedOthers = total - c->bytes;
   return 0;
 }
 

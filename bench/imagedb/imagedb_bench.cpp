@@ -1,9 +1,12 @@
 // imagedb_bench: AddImage of N images (default 1,000,000) over D directories (default 10,000), then
 // FindImageID of every image, through VELD_ImageDataBase and through SQLite doing the same logical
-// work, each in a child process of its own so that peak memory is measured per side. Prints images
-// per second, the per-image cost over the first and the last block of adds, peak memory and the
-// ratios. Refuses to report from a debug build.
-//   imagedb_bench [--images N] [--dirs D]
+// work, each in a child process of its own so that peak memory is measured per side. The catalog
+// runs twice: opened shared (every operation visible to other processes when it returns) and opened
+// privately, as the conversion writes its staging catalog (changes reach the files at the close,
+// as SQLite's one transaction reaches them at the commit). Prints images per second, the per-image
+// cost over the first and the last block of adds, peak memory and the ratios. Refuses to report
+// from a debug build.
+//   imagedb_bench [--images N] [--dirs D] [--only shared|private|sqlite]   (--only: one side, for profiling)
 #include "bench/release_only.h"
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,11 +25,11 @@
 namespace veld::imagedb_bench {
 namespace {
 
-void RunVeld(const Workload& w, const std::string& dir, SideResult* r) {
+void RunVeld(const Workload& w, const std::string& dir, bool privateUse, SideResult* r) {
   std::u16string wide(dir.begin(), dir.end());
   const long block = BlockOf(w);
   try {
-    auto db = std::make_unique<VELD_IDB::VELD_ImageDataBase>(wide, false);
+    auto db = std::make_unique<VELD_IDB::VELD_ImageDataBase>(wide, false, privateUse);
     VELD_IDB::ImageRecord record;
     const Clock::time_point start = Clock::now();
     Clock::time_point blockStart = start;
@@ -42,6 +45,7 @@ void RunVeld(const Workload& w, const std::string& dir, SideResult* r) {
     r->lastBlockMicros = Seconds(blockStart, added) * 1e6 / double(block);
     r->addSeconds = Seconds(start, added);
     for (long i = 0; i < w.images; ++i) r->found += db->FindImageID(w.Path(i)) == i + 1;
+    db.reset();  // a private catalog's changes reach the files here
     r->findSeconds = Seconds(added, Clock::now());
     r->ok = r->found == w.images;
   } catch (VELD_IDB::VELD_IDBException* e) {
@@ -50,8 +54,13 @@ void RunVeld(const Workload& w, const std::string& dir, SideResult* r) {
   }
 }
 
+void RunShared(const Workload& w, const std::string& dir, SideResult* r) { RunVeld(w, dir, false, r); }
+void RunPrivate(const Workload& w, const std::string& dir, SideResult* r) { RunVeld(w, dir, true, r); }
+
+using SideRunner = void (*)(const Workload&, const std::string&, SideResult*);
+
 // Runs side in a child process with its own scratch directory; returns what the child reported.
-SideResult InChild(void (*side)(const Workload&, const std::string&, SideResult*), const Workload& w,
+SideResult InChild(SideRunner side, const Workload& w,
                    const std::string& dir) {
   std::filesystem::create_directories(dir);
   int fds[2];
@@ -93,9 +102,11 @@ int main(int argc, char** argv) {
   using namespace veld::imagedb_bench;
   if (veld::bench::refusesDebugBuild("imagedb_bench")) return 1;
   Workload w;
+  std::string only;
   for (int i = 1; i + 1 < argc; i += 2) {
     if (std::strcmp(argv[i], "--images") == 0) w.images = std::atol(argv[i + 1]);
     else if (std::strcmp(argv[i], "--dirs") == 0) w.directories = std::atol(argv[i + 1]);
+    else if (std::strcmp(argv[i], "--only") == 0) only = argv[i + 1];
   }
   if (w.images < 10 || w.directories < 1) {
     std::fprintf(stderr, "usage: imagedb_bench [--images N>=10] [--dirs D>=1]\n");
@@ -104,18 +115,32 @@ int main(int argc, char** argv) {
   const std::string base = std::filesystem::temp_directory_path().string() + "/imagedb_bench." + std::to_string(getpid());
   std::printf("%ld images over %ld directories\n", w.images, w.directories);
   std::fflush(stdout);
-  const SideResult veld = InChild(RunVeld, w, base + "/veld");
-  Print("catalog", w, veld);
+  if (!only.empty()) {
+    SideRunner side = only == "shared" ? RunShared : only == "private" ? RunPrivate : only == "sqlite" ? RunSqlite : nullptr;
+    if (side == nullptr) return 2;
+    const SideResult r = InChild(side, w, base + "/" + only);
+    Print(only.c_str(), w, r);
+    std::error_code ec;
+    std::filesystem::remove_all(base, ec);
+    return r.ok ? 0 : 1;
+  }
+  const SideResult shared = InChild(RunShared, w, base + "/shared");
+  Print("shared", w, shared);
+  std::fflush(stdout);
+  const SideResult own = InChild(RunPrivate, w, base + "/private");
+  Print("private", w, own);
   std::fflush(stdout);
   const SideResult peer = InChild(RunSqlite, w, base + "/sqlite");
   Print("sqlite", w, peer);
   std::error_code ec;
   std::filesystem::remove_all(base, ec);
-  if (!veld.ok || !peer.ok) return 1;
-  std::printf("ratio catalog/sqlite: add %.2fx  find %.2fx  (above 1: catalog faster)\n",
-              peer.addSeconds / veld.addSeconds, peer.findSeconds / veld.findSeconds);
-  std::printf("per-image add cost, last block over first block: catalog %.2f, sqlite %.2f\n",
-              veld.lastBlockMicros / veld.firstBlockMicros, peer.lastBlockMicros / peer.firstBlockMicros);
-  std::printf("peak memory catalog/sqlite: %.2f\n", double(veld.peakKiB) / double(peer.peakKiB));
+  if (!shared.ok || !own.ok || !peer.ok) return 1;
+  for (const auto& [name, veld] : {std::pair{"shared", shared}, std::pair{"private", own}}) {
+    std::printf("%-8s catalog/sqlite: add %.2fx  find %.2fx  (above 1: catalog faster)  per-image add cost last/first"
+                " %.2f (sqlite %.2f)  peak memory %.2fx sqlite's\n",
+                name, peer.addSeconds / veld.addSeconds, peer.findSeconds / veld.findSeconds,
+                veld.lastBlockMicros / veld.firstBlockMicros, peer.lastBlockMicros / peer.firstBlockMicros,
+                double(veld.peakKiB) / double(peer.peakKiB));
+  }
   return 0;
 }
