@@ -1,5 +1,7 @@
 // Passes 5 and 6: keywords with their parents, then keyword images; MapKeywordID finds the target
 // keyword of a source keyword by its title.
+#include <unordered_map>
+
 #include "conversion/driver/driver.h"
 
 namespace veld::conversion {
@@ -35,10 +37,15 @@ void ConvertJ2CB::ConvertKeywordImages() {
   SourceTable keywordImages = OpenSourceTable(*sourceDatabase_, "keywordImagesTable");
   SourceTable lookup = OpenSourceTable(*sourceDatabase_, "keywordTable");
   lookup->SetCurrentIndex("keywordIDIndex");
+  // Neither the source keywords nor the target's change during this pass, so each source keyword
+  // is mapped once (a catalog has thousands of keywords and hundreds of thousands of rows here).
+  std::unordered_map<int32_t, int32_t> mapped;
   for (; !keywordImages->IsEOF(); keywordImages->MoveNext()) {
     const int32_t sourceKeyword = keywordImages.Long("keywordID");
     position_.sourceID = sourceKeyword;
-    const int32_t keyword = MapKeywordID(lookup, sourceKeyword);
+    auto found = mapped.find(sourceKeyword);
+    if (found == mapped.end()) found = mapped.emplace(sourceKeyword, MapKeywordID(lookup, sourceKeyword)).first;
+    const int32_t keyword = found->second;
     const int32_t image = MapImageID(keywordImages.Long("imageID"));
     AddOnce([&] { imageDatabase_->AddKeywordImage(keyword, image); }, ConversionStats::kKeywordImages);
   }
