@@ -175,7 +175,8 @@ int cdx4nodeInsertNeed(NODE4* n, const CDX4GEOM* g, int pos, const uint8_t* key,
   const int after = n->nKeys - pos;
   std::memmove(cdx4key(n, g, pos + 1), cdx4key(n, g, pos), static_cast<size_t>(after) * kl);
   std::memmove(cdx4recs(n, g) + pos + 1, cdx4recs(n, g) + pos, after * 4u);
-  std::memmove(cdx4children(n, g) + pos + 1, cdx4children(n, g) + pos, after * 4u);
+  // A leaf's child slots are never read: they are not moved.
+  if (!cdx4isLeaf(n)) std::memmove(cdx4children(n, g) + pos + 1, cdx4children(n, g) + pos, after * 4u);
   cdx4setEntry(n, g, pos, kl > sizeof keyCopy ? large.data() : keyCopy, rec, child);
   // Cached child pointers move with their entries.
   if (n->kids && n->kidsGen) {
@@ -210,7 +211,7 @@ void cdx4nodeRemove(NODE4* n, const CDX4GEOM* g, int pos) {
   const int after = n->nKeys - pos - 1;
   std::memmove(cdx4key(n, g, pos), cdx4key(n, g, pos + 1), static_cast<size_t>(after) * g->keyLen);
   std::memmove(cdx4recs(n, g) + pos, cdx4recs(n, g) + pos + 1, after * 4u);
-  std::memmove(cdx4children(n, g) + pos, cdx4children(n, g) + pos + 1, after * 4u);
+  if (!cdx4isLeaf(n)) std::memmove(cdx4children(n, g) + pos, cdx4children(n, g) + pos + 1, after * 4u);
   if (n->kids && n->kidsGen) std::memmove(n->kids + pos, n->kids + pos + 1, after * sizeof(NODE4*));
   n->nKeys--;
   n->changed = 1;
@@ -221,7 +222,7 @@ int cdx4nodeMoveTail(NODE4* src, NODE4* dst, const CDX4GEOM* g, int first) {
   if (const int rc = cdx4nodeReserve(dst, g, moved)) return rc;
   std::memcpy(cdx4key(dst, g, 0), cdx4key(src, g, first), static_cast<size_t>(moved) * g->keyLen);
   std::memcpy(cdx4recs(dst, g), cdx4recs(src, g) + first, moved * 4u);
-  std::memcpy(cdx4children(dst, g), cdx4children(src, g) + first, moved * 4u);
+  if (!cdx4isLeaf(src)) std::memcpy(cdx4children(dst, g), cdx4children(src, g) + first, moved * 4u);
   dst->nKeys = moved;
   src->nKeys = first;
   src->changed = dst->changed = 1;

@@ -97,6 +97,7 @@ inline uint32_t* cdx4recs(const NODE4* n, const CDX4GEOM* g) {
 }
 inline uint32_t* cdx4children(const NODE4* n, const CDX4GEOM* g) { return cdx4recs(n, g) + n->capacity; }
 inline uint32_t cdx4rec(const NODE4* n, const CDX4GEOM* g, int i) { return cdx4recs(n, g)[i]; }
+// Branches only: a leaf's child slots hold nothing meaningful.
 inline uint32_t cdx4child(const NODE4* n, const CDX4GEOM* g, int i) { return cdx4children(n, g)[i]; }
 inline void cdx4setEntry(NODE4* n, const CDX4GEOM* g, int i, const uint8_t* key, uint32_t rec,
                          uint32_t child) {
