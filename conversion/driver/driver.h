@@ -159,6 +159,10 @@ class ConvertJ2CB {
   // Pairs (source ID, target ID) of the pass, sorted by source ID; a source ID met on more than
   // one row is marked kSearchImage and searched for.
   std::vector<std::pair<int32_t, int32_t>> addedImages_;
+  // When the source IDs are dense (an autonumber, mostly), the same as a table indexed by source
+  // ID - firstImageID_ (0: no row), which answers with one memory access; addedImages_ is then empty.
+  std::vector<int32_t> imageBySourceID_;
+  int64_t firstImageID_ = 0;
   static constexpr int32_t kSearchImage = -1;
   bool searchImages_ = false;
 };

@@ -61,6 +61,7 @@ void ConvertJ2CB::ConvertImages() {
   SourceTable& images = *imageRecordset_;
   SourceImageRow row;
   addedImages_.clear();
+  imageBySourceID_.clear();
   while (!images->IsEOF()) {
     ReadSourceImage(row);
     position_.sourceID = row.imageID;
@@ -88,6 +89,16 @@ void ConvertJ2CB::RememberImages() {
     }
   }
   addedImages_.resize(kept);
+  if (!addedImages_.empty()) {
+    const int64_t first = addedImages_.front().first;
+    const int64_t span = int64_t{addedImages_.back().first} - first + 1;
+    if (span <= 2 * static_cast<int64_t>(addedImages_.size()) + 4096) {
+      imageBySourceID_.assign(static_cast<size_t>(span), 0);
+      for (const auto& [source, target] : addedImages_) imageBySourceID_[static_cast<size_t>(source - first)] = target;
+      firstImageID_ = first;
+      addedImages_.clear();
+    }
+  }
   addedImages_.shrink_to_fit();
 }
 
@@ -107,11 +118,16 @@ void ConvertJ2CB::ConvertExif(const SourceTable& exif, int32_t sourceID, int32_t
 
 int32_t ConvertJ2CB::MapImageID(int32_t sourceImageID) {
   if (searchImages_) return SearchImageID(sourceImageID);
-  const auto it = std::lower_bound(addedImages_.begin(), addedImages_.end(),
-                                   std::make_pair(sourceImageID, std::numeric_limits<int32_t>::min()));
-  // No row of the old catalog has that ID.
-  if (it == addedImages_.end() || it->first != sourceImageID) return 0;
-  return it->second == kSearchImage ? SearchImageID(sourceImageID) : it->second;
+  int32_t target = 0;  // 0: no row of the old catalog has that ID
+  if (!imageBySourceID_.empty()) {
+    const int64_t at = int64_t{sourceImageID} - firstImageID_;
+    if (at >= 0 && at < static_cast<int64_t>(imageBySourceID_.size())) target = imageBySourceID_[static_cast<size_t>(at)];
+  } else {
+    const auto it = std::lower_bound(addedImages_.begin(), addedImages_.end(),
+                                     std::make_pair(sourceImageID, std::numeric_limits<int32_t>::min()));
+    if (it != addedImages_.end() && it->first == sourceImageID) target = it->second;
+  }
+  return target == kSearchImage ? SearchImageID(sourceImageID) : target;
 }
 
 int32_t ConvertJ2CB::SearchImageID(int32_t sourceImageID) {

@@ -115,6 +115,20 @@ constexpr char kRepeatedImageIDs[] = R"({"tables": {
   "keywordTable": [{"keywordID": 1, "title": "K"}],
   "keywordImagesTable": [{"keywordID": 1, "imageID": 7}, {"keywordID": 1, "imageID": 3}]}})";
 
+// Source image IDs far apart (so that they are looked up among sorted pairs rather than in a table
+// indexed by ID), one repeated, referred to by albums and keywords, also with IDs that no row has.
+constexpr char kSparseImageIDs[] = R"({"tables": {
+  "administrativeInfo": [{"version": 3, "vacuumNeeded": false}],
+  "pathnameTable": [{"pathnameID": 1, "pathname": "C:\\P\\"}],
+  "imageTable": [{"imageID": -40000, "pathnameID": 1, "fileName": "m.jpg"}, {"imageID": 2000000000, "pathnameID": 1, "fileName": "b.jpg"},
+                 {"imageID": 12, "pathnameID": 1, "fileName": "c.jpg"}, {"imageID": 2000000000, "pathnameID": 1, "fileName": "a.jpg"}],
+  "albumTable": [{"albumID": 1, "title": "A", "coverImageID": 2000000000}],
+  "albumImagesTable": [{"albumID": 1, "imageID": 12, "albumOrder": 1}, {"albumID": 1, "imageID": 13, "albumOrder": 2},
+                       {"albumID": 1, "imageID": -40000, "albumOrder": 3}, {"albumID": 1, "imageID": 2000000000, "albumOrder": 4}],
+  "keywordTable": [{"keywordID": 1, "title": "K"}],
+  "keywordImagesTable": [{"keywordID": 1, "imageID": 2000000000}, {"keywordID": 1, "imageID": -40000},
+                         {"keywordID": 1, "imageID": 2147483647}, {"keywordID": 1, "imageID": 12}]}})";
+
 // With the specified walks for titles and the path search for images on one side, the remembered
 // maps on the other.
 TEST(TitleLookups, ConversionsWriteTheSameCatalogAsTheSpecifiedWalk) {
@@ -123,11 +137,11 @@ TEST(TitleLookups, ConversionsWriteTheSameCatalogAsTheSpecifiedWalk) {
     uint64_t seed;
     size_t images, albums, keywords;
     bool earlier;
-    bool repeatedImageIDs;
+    const char* json;  // a fixed catalog instead of a random one
   };
-  const Case cases[] = {{1, 150, 24, 40, false, false}, {2, 120, 30, 50, true, false},
-                        {3, 200, 20, 30, false, false}, {4, 100, 35, 40, true, false},
-                        {5, 0, 0, 0, false, true}};
+  const Case cases[] = {{1, 150, 24, 40, false, nullptr}, {2, 120, 30, 50, true, nullptr},
+                        {3, 200, 20, 30, false, nullptr}, {4, 100, 35, 40, true, nullptr},
+                        {5, 0, 0, 0, false, kRepeatedImageIDs}, {6, 0, 0, 0, false, kSparseImageIDs}};
   for (const Case& c : cases) {
     mkcatalog::RandomOptions o;
     o.seed = c.seed;
@@ -142,8 +156,8 @@ TEST(TitleLookups, ConversionsWriteTheSameCatalogAsTheSpecifiedWalk) {
         WriteJsonCatalog(dir.path(), kEarlierCatalog);
         ASSERT_EQ(ConvertDirectory(dir.path()), S_OK);
       }
-      if (c.repeatedImageIDs) {
-        WriteJsonCatalog(dir.path(), kRepeatedImageIDs);
+      if (c.json != nullptr) {
+        WriteJsonCatalog(dir.path(), c.json);
       } else {
         WriteRandomCatalog(dir.path(), o);
       }
