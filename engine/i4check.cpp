@@ -223,6 +223,7 @@ int i4check(INDEX4* i4, DATA4* data, I4CHECK* report) {
   Checker ck{i4, report, {}, false};
   i4cursorsRelease(i4);
   int rc = i4->locked ? 0 : i4versionCheck(i4);
+  if (rc == 0) rc = i4settle(i4);
   if (rc == 0 && !i4->singleTag) rc = checkTree(ck, &i4->dirTag, "(directory)", nullptr, nullptr);
   for (TAG4* t = i4->tags; t && rc == 0; t = t->next) {
     I4CHECKTAG* slot = report->tags < 64 ? &report->tag[report->tags] : nullptr;

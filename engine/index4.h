@@ -22,6 +22,7 @@
 
 struct TAG4INFO;
 struct I4CACHE;  // decoded-node cache of one index (engine/index4cache.cpp)
+struct T4PENDING;  // keys held back from a tag's tree (engine/tag4pending.cpp)
 
 constexpr int kTag4MaxDepth = 32;
 
@@ -63,6 +64,7 @@ struct TAG4 {
   // (which changes whenever a cached node is released): a descent takes them without a look-up.
   NODE4* hint[kTag4MaxDepth];
   uint32_t hintGen;
+  T4PENDING* pending;     // keys not in the tree yet, or null
 };
 
 struct INDEX4 {
@@ -158,6 +160,10 @@ void i4nodesDrop(INDEX4* index);    // forgets every cached node (changes are lo
 uint64_t i4nodePos(const INDEX4* index, uint32_t stored);
 // Raises -310 "Not a Correct Index File" with the file name at location; returns -310.
 int i4corrupt(INDEX4* index, long location);
+
+// Keys of appended records held back from the trees of an exclusively opened index, per tag (16 MiB
+// by default; 0 puts every key straight into its tree); tests and benchmarks may change it.
+void t4pendingLimitSet(size_t bytes);
 
 // Node cache budget of one context: bytes of decoded nodes of all the indexes of its open tables
 // together (an index opened without a table counts alone); tools and benchmarks may change it.

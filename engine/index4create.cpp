@@ -242,6 +242,7 @@ int i4reindex(INDEX4* i4) {
   progressSet(c4, 0.025 / tags);
   i4cursorsRelease(i4);
   i4nodesDrop(i4);
+  for (TAG4* t = i4->tags; t; t = t->next) t4pendingDrop(t);  // the build reads every record
   for (TAG4* t = i4->tags; t && rc == 0; t = t->next) {
     if (t->expr) rc = expr4context(t->expr, data);
     if (rc == 0 && t->filter) rc = expr4context(t->filter, data);

@@ -59,6 +59,17 @@ inline int i4nodeDown(TAG4* tag, int depth, NODE4* parent, int pos, NODE4** out)
                     : i4nodeChild(tag->index, tag, parent, pos, out);
 }
 
+// Held-back keys (engine/tag4pending.cpp). A tag of an exclusively opened index without a unique
+// rule takes added keys into a list (t4pendingAdd); t4settle puts them into the tree in key order,
+// and runs before every descent, flush and check. t4pendingDrop forgets them (the tree is rebuilt).
+bool t4defers(const TAG4* tag, short unique);
+int t4pendingAdd(TAG4* tag, const uint8_t* key, uint32_t rec);
+int t4settle(TAG4* tag);
+int i4settle(INDEX4* index);
+void t4pendingDrop(TAG4* tag);
+// One key into the tree now, no unique rule (engine/tag4tree.cpp).
+int t4insertKey(TAG4* tag, const uint8_t* key, uint32_t rec);
+
 // Tree descent for key maintenance and checks (engine/tag4tree.cpp): fills path down to the leaf
 // position of the first entry not less than (key, rec).
 int t4descend(TAG4* tag, const uint8_t* key, uint32_t rec, TAG4PATH* path, long location);

@@ -297,7 +297,8 @@ INDEX4* i4openFile(CODE4* c4, const char* fileName) {
 int i4flush(INDEX4* i4) {
   if (!i4) return E4_PARM_NULL;
   if (i4->file.isReadOnly) return 0;
-  int rc = i4nodesWrite(i4);
+  int rc = i4settle(i4);
+  if (rc == 0) rc = i4nodesWrite(i4);
   if (rc == 0) rc = writeStarts(i4);
   if (rc == 0) i4->changed = 0;
   return rc;

@@ -62,6 +62,7 @@ void t4free(TAG4* t) {
   if (t->expr) expr4free(t->expr);
   if (t->filter) expr4free(t->filter);
   t->expr = t->filter = nullptr;
+  t4pendingDrop(t);
   std::free(t->keyBuf);
   std::free(t->curKey);
   t->keyBuf = t->curKey = t->seekBuf = t->bumpBuf = nullptr;

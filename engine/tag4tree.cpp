@@ -283,6 +283,7 @@ namespace {
 // entry in a branch), down to a leaf.
 template <typename Choose>
 int descendWith(TAG4* t, TAG4PATH* p, long location, Choose choose) {
+  if (const int rc = t4settle(t); rc < 0) return rc;
   NODE4* parent = nullptr;
   int parentPos = 0;
   for (int depth = 0; depth < kTag4MaxDepth; ++depth) {
@@ -333,6 +334,10 @@ int t4add(TAG4* t, const uint8_t* key, unsigned long recNo, short unique) {
   const bool candidate = unique == 15 || unique == E4_CANDIDATE;
   if (candidate && t->keyInfo.nullFlag && key[0] == 0)
     return unique == 15 ? R4_UNIQUE : error4describe(i4->c4, E4_UNIQUE, L4_T4ADD, t->alias, nullptr, nullptr);
+  if (t4defers(t, unique)) {
+    i4versionBump(i4);
+    return t4pendingAdd(t, key, rec);
+  }
   TAG4PATH p;
   if ((rc = t4descend(t, key, rec, &p, L4_T4ADD)) < 0) return rc;
   const int level = p.depth - 1;
@@ -353,6 +358,17 @@ int t4add(TAG4* t, const uint8_t* key, unsigned long recNo, short unique) {
   rc = insertAt(t, &p, level, p.pos[level], key, rec, 0);
   if (rc < 0) return rc;
   return i4cacheTrim(i4);
+}
+
+int t4insertKey(TAG4* t, const uint8_t* key, uint32_t rec) {
+  TAG4PATH p;
+  int rc = t4descend(t, key, rec, &p, L4_T4ADD);
+  if (rc < 0) return rc;
+  const int level = p.depth - 1;
+  if (sameEntry(t, p.node[level], p.pos[level], key, rec)) return 0;
+  i4versionBump(t->index);
+  if ((rc = insertAt(t, &p, level, p.pos[level], key, rec, 0)) < 0) return rc;
+  return i4cacheTrim(t->index);
 }
 
 int t4remove(TAG4* t, const uint8_t* key, unsigned long recNo) {

@@ -8,11 +8,36 @@
 #include <filesystem>
 
 #include "catalog_fixture.h"
+#include "engine/code4.h"
+#include "engine/index4.h"
 #include "imagedb/catalog_check.h"
 #include "platform/env.h"
 
 namespace veld::imagedb_test {
 namespace {
+
+// Every tag of an index file by name, with its entries (key bytes, record number) in order.
+std::string TagEntries(const std::string& path) {
+  CODE4 c4;
+  code4init(&c4);
+  c4.errOff = 1;
+  std::string out;
+  if (INDEX4* index = i4openFile(&c4, path.c_str())) {
+    for (TAG4* t = index->tags; t; t = t->next) {
+      out += std::string(t4alias(t)) + ":";
+      for (int rc = t4first(t); rc == 0 && t->state == T4_ON;) {
+        out.append(reinterpret_cast<const char*>(t4curKey(t)), t4keyLen(t));
+        out += "@" + std::to_string(t4curRecNo(t)) + ";";
+        long moved = 0;
+        if (t4step(t, 1, &moved) != 0 || moved == 0) break;
+      }
+      t4cursorRelease(t);
+    }
+    i4closeLow(index);
+  }
+  code4initUndo(&c4);
+  return out;
+}
 
 class CatalogCheckTest : public CatalogDir {
  protected:
@@ -74,9 +99,11 @@ TEST_F(CatalogCheckTest, ToolCreatesChecksAndDumps) {
   EXPECT_NE(std::system((tool + " check '" + dir() + "'" + quiet).c_str()), 0);
 }
 
-// A catalog opened for private use (its files exclusive, writes kept in memory until the close)
-// ends up with the same bytes in every file as one opened shared, given the same operations at
-// the same time of day, the indexes' version counters aside; enough images that tags split nodes.
+// A catalog opened for private use (its files exclusive, writes kept in memory until the close,
+// keys of tags without a unique rule put into the trees in key order) ends up with the same bytes
+// in every data, memo and log file as one opened shared, given the same operations at the same
+// time of day, and with the same entries in every tag of every index; enough images that tags
+// split nodes.
 TEST_F(CatalogCheckTest, PrivateCatalogWritesTheSameFilesAsASharedOne) {
   class FixedTime final : public platform::EnvWrapper {
    public:
@@ -115,14 +142,13 @@ TEST_F(CatalogCheckTest, PrivateCatalogWritesTheSameFilesAsASharedOne) {
   int compared = 0;
   for (const auto& entry : std::filesystem::directory_iterator(sharedDir)) {
     const std::string name = entry.path().filename().string();
-    std::string shared = ReadBytes("shared/" + name), kept = ReadBytes("private/" + name);
-    // An index's version counter (bytes 8-11) counts its write-backs, which a private catalog
-    // leaves to the close.
-    if (name.ends_with(".cdx") && shared.size() > 12 && kept.size() > 12) {
-      shared.replace(8, 4, 4, '\0');
-      kept.replace(8, 4, 4, '\0');
+    if (name.ends_with(".cdx")) {
+      const std::string shared = TagEntries(sharedDir + "/" + name), kept = TagEntries(privateDir + "/" + name);
+      EXPECT_FALSE(shared.empty()) << name;
+      EXPECT_TRUE(shared == kept) << name;
+    } else {
+      EXPECT_TRUE(ReadBytes("shared/" + name) == ReadBytes("private/" + name)) << name;
     }
-    EXPECT_TRUE(shared == kept) << name;
     ++compared;
   }
   EXPECT_EQ(compared, 24);  // twelve tables, ten indexes, the memo file and the error log

@@ -2,7 +2,9 @@
 // (keys changing or not), deletion and recall, seeks, seek-next, top, bottom and skips both ways on
 // integer (unique 20 and duplicates), double, descending and 22-character two-part tags, compared
 // after every step; the validator after every batch and after close and reopen; then rebuilds with
-// tiny sort memory that must equal the in-memory build byte for byte.
+// tiny sort memory that must equal the in-memory build byte for byte. Run on a shared index and on
+// an exclusive one, whose tags without a unique rule hold keys back until the tree is next used
+// (with the default limit, and with one so small that the held keys go in every few appends).
 //
 // The seed is printed; VELD_INDEX_SEED replays one, VELD_INDEX_OPS sets the number of operations.
 #include <cmath>
@@ -45,8 +47,27 @@ std::string pairKey(long a, long b) {
 enum TagId { kId, kN, kD, kDDesc, kPair, kTags };
 const char* const kTagNames[kTags] = {"ID", "N", "D", "DDESC", "PAIR"};
 
-class ModelTest : public Index4Test {
+struct ModelMode {
+  const char* name;
+  bool exclusive;
+  size_t pendingLimit;  // bytes of held-back keys per tag (exclusive only)
+};
+
+class ModelTest : public Index4Test, public ::testing::WithParamInterface<ModelMode> {
  protected:
+  static constexpr size_t kDefaultPendingLimit = size_t{16} << 20;
+  void SetUp() override {
+    Index4Test::SetUp();
+    if (GetParam().exclusive) {
+      c4.accessMode = OPEN4_DENY_RW;
+      t4pendingLimitSet(GetParam().pendingLimit);
+    }
+  }
+  void TearDown() override {
+    t4pendingLimitSet(kDefaultPendingLimit);
+    Index4Test::TearDown();
+  }
+
   using Model = std::set<Entry>;  // (key, record) in byte order
 
   std::string keyOf(int tag, const Row& r) const {
@@ -253,7 +274,7 @@ class ModelTest : public Index4Test {
   DATA4* data = nullptr;
 };
 
-TEST_F(ModelTest, RandomOperationsAgainstOrderedModel) {
+TEST_P(ModelTest, RandomOperationsAgainstOrderedModel) {
   const char* seedText = std::getenv("VELD_INDEX_SEED");
   const char* opsText = std::getenv("VELD_INDEX_OPS");
   const uint64_t seed = seedText ? std::strtoull(seedText, nullptr, 10) : std::random_device{}();
@@ -274,14 +295,18 @@ TEST_F(ModelTest, RandomOperationsAgainstOrderedModel) {
             nullptr);
   for (long i = 0; i < ops; ++i) {
     const unsigned pick = rng() % 10;
-    if (pick < 4)
+    if (pick < 3) {
       opAppend();
-    else if (pick < 6)
+    } else if (pick == 3) {
+      // A run of appends with nothing reading the tags in between.
+      for (int n = static_cast<int>(rng() % 40); n >= 0 && !HasFatalFailure(); --n) opAppend();
+    } else if (pick < 6) {
       opChange();
-    else if (pick < 8)
+    } else if (pick < 8) {
       opSeek();
-    else
+    } else {
       opWalk();
+    }
     if (HasFatalFailure()) {
       ADD_FAILURE() << "seed " << seed << ", operation " << i;
       return;
@@ -320,5 +345,10 @@ TEST_F(ModelTest, RandomOperationsAgainstOrderedModel) {
   ASSERT_EQ(d4close(data), 0);
   EXPECT_TRUE(readFile(path("m.cdx")) == inMemory) << "spilled build differs from the in-memory build";
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, ModelTest,
+                         ::testing::Values(ModelMode{"shared", false, 0}, ModelMode{"exclusive", true, size_t{16} << 20},
+                                           ModelMode{"exclusive_small_batches", true, 48}),
+                         [](const ::testing::TestParamInfo<ModelMode>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,0 +1,108 @@
+// Keys held back from a tag's tree. An exclusively opened index takes the keys of its tags without
+// a unique rule into a list instead of the tree; before anything reads or writes the tree (a
+// descent, a flush, a check) they go in, in key order, so that each insertion finds the nodes of
+// the one before it at hand instead of a cold path through a large tree.
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "engine/cdx4format.h"
+#include "engine/error4loc.h"
+#include "engine/index4.h"
+#include "engine/index4low.h"
+
+// Entries of keyLen key bytes followed by the record number in big-endian order, so that byte
+// order is (key, record) order.
+struct T4PENDING {
+  std::vector<uint8_t> entries;
+};
+
+namespace {
+
+std::size_t gPendingLimit = std::size_t{16} << 20;
+
+unsigned entryLen(const TAG4* t) { return t->geom.keyLen + 4u; }
+
+// The first eight bytes of an entry as a number that orders as the bytes do.
+uint64_t prefixOf(const uint8_t* e, unsigned len) {
+  uint8_t b[8] = {};
+  std::memcpy(b, e, std::min(len, 8u));
+  uint64_t v = 0;
+  for (const uint8_t x : b) v = v << 8 | x;
+  return v;
+}
+
+}  // namespace
+
+void t4pendingLimitSet(std::size_t bytes) { gPendingLimit = bytes; }
+
+bool t4defers(const TAG4* t, short unique) {
+  // Only tags with a key expression (never the tag directory) of an index nobody else can read.
+  return unique == 0 && gPendingLimit > 0 && t->expr != nullptr && t->index->file.accessMode == OPEN4_DENY_RW;
+}
+
+int t4pendingAdd(TAG4* t, const uint8_t* key, uint32_t rec) {
+  CODE4* c4 = t->index->c4;
+  if (!t->pending) {
+    t->pending = new (std::nothrow) T4PENDING;
+    if (!t->pending) return error4(c4, E4_MEMORY, L4_T4ADD);
+  }
+  std::vector<uint8_t>& e = t->pending->entries;
+  const unsigned len = entryLen(t);
+  try {
+    e.resize(e.size() + len);
+  } catch (const std::bad_alloc&) {
+    return error4(c4, E4_MEMORY, L4_T4ADD);
+  }
+  uint8_t* at = e.data() + e.size() - len;
+  std::memcpy(at, key, t->geom.keyLen);
+  cdx4put32be(at + t->geom.keyLen, rec);
+  return e.size() >= gPendingLimit ? t4settle(t) : 0;
+}
+
+int t4settle(TAG4* t) {
+  if (!t->pending || t->pending->entries.empty()) return 0;
+  std::vector<uint8_t> entries;
+  entries.swap(t->pending->entries);  // the insertions below descend, and must find none pending
+  const unsigned len = entryLen(t);
+  const std::size_t n = entries.size() / len;
+  struct Item {
+    uint64_t prefix;
+    std::size_t at;
+  };
+  std::vector<Item> order;
+  try {
+    order.resize(n);
+  } catch (const std::bad_alloc&) {
+    t->pending->entries.swap(entries);
+    return error4(t->index->c4, E4_MEMORY, L4_T4ADD);
+  }
+  for (std::size_t i = 0; i < n; ++i) order[i] = Item{prefixOf(&entries[i * len], len), i * len};
+  std::sort(order.begin(), order.end(), [&](const Item& a, const Item& b) {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    return len > 8 && std::memcmp(&entries[a.at + 8], &entries[b.at + 8], len - 8) < 0;
+  });
+  i4cursorsRelease(t->index);
+  for (const Item& item : order) {
+    const uint8_t* e = &entries[item.at];
+    const int rc = t4insertKey(t, e, cdx4get32be(e + t->geom.keyLen));
+    if (rc < 0) {
+      // All of them stay pending: a key put in twice is still one entry.
+      t->pending->entries.swap(entries);
+      return rc;
+    }
+  }
+  return 0;
+}
+
+int i4settle(INDEX4* i4) {
+  for (TAG4* t = i4->tags; t; t = t->next)
+    if (const int rc = t4settle(t)) return rc;
+  return 0;
+}
+
+void t4pendingDrop(TAG4* t) {
+  delete t->pending;
+  t->pending = nullptr;
+}
