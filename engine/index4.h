@@ -65,6 +65,7 @@ struct TAG4 {
   NODE4* hint[kTag4MaxDepth];
   uint32_t hintGen;
   T4PENDING* pending;     // keys not in the tree yet, or null
+  int inOrder;            // keys are being put in in ascending order (splits fill nodes)
 };
 
 struct INDEX4 {

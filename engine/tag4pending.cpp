@@ -84,15 +84,18 @@ int t4settle(TAG4* t) {
     return len > 8 && std::memcmp(&entries[a.at + 8], &entries[b.at + 8], len - 8) < 0;
   });
   i4cursorsRelease(t->index);
+  t->inOrder = 1;
   for (const Item& item : order) {
     const uint8_t* e = &entries[item.at];
     const int rc = t4insertKey(t, e, cdx4get32be(e + t->geom.keyLen));
     if (rc < 0) {
+      t->inOrder = 0;
       // All of them stay pending: a key put in twice is still one entry.
       t->pending->entries.swap(entries);
       return rc;
     }
   }
+  t->inOrder = 0;
   return 0;
 }
 

@@ -146,6 +146,9 @@ int split(TAG4* t, TAG4PATH* p, int level, int pos, const uint8_t* key, uint32_t
     if (pos > (cnt + 1) / 2) --moved;
     keep = cnt - moved;
   }
+  // Keys put in in ascending order fill each node before starting the next: a key past the end of
+  // a full node starts the new node alone (else every node would stay half full).
+  if (t->inOrder && pos == cnt) keep = cnt;
   NODE4* r = nullptr;
   int rc = i4nodeNew(i4, t, &r);
   if (rc < 0) return rc;

@@ -1,6 +1,7 @@
 // The tree under t4add and t4remove alone, against a std::set of (key, record): splits up to
 // several levels, widening for large record numbers, emptied nodes on the free list and taken
 // again, emptied roots, long keys whose branches hold two entries, and every unique setting.
+#include <algorithm>
 #include <random>
 #include <set>
 
@@ -114,6 +115,50 @@ TEST_F(TreeTest, ManyLevelsWideningAndFreeNodes) {
   index = i4open(data, path("t.cdx").c_str());
   ASSERT_NE(index, nullptr);
   expectSame(i4tag(index, "K"), {{k, 1}});
+}
+
+// An exclusively opened index holds keys back and puts them in in key order when the tag is next
+// read: the same entries as keys put in one by one, and for keys arriving in ascending order (where
+// the ordinary split leaves every node half full) in far fewer nodes; also for shuffled keys held
+// back in several rounds, each meeting the tree the rounds before built.
+TEST_F(TreeTest, HeldBackKeysGoInInKeyOrderAndFillTheirNodes) {
+  std::vector<uint32_t> shuffled(20000);
+  for (uint32_t i = 0; i < shuffled.size(); ++i) shuffled[i] = i;
+  std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(11));
+  struct Run {
+    const char* name;
+    bool exclusive, shuffle;
+  };
+  const Run runs[] = {{"direct", false, false}, {"held", true, false}, {"rounds", true, true}};
+  long nodes[3] = {};
+  for (int r = 0; r < 3; ++r) {
+    const Run& run = runs[r];
+    c4.accessMode = run.exclusive ? OPEN4_DENY_RW : OPEN4_DENY_NONE;
+    DATA4* d = createTable(run.name, {{"n", 'I', 4}});
+    ASSERT_NE(d, nullptr);
+    INDEX4* i4 = createIndex(d, run.name, {{"K", "n"}});
+    ASSERT_NE(i4, nullptr);
+    TAG4* tag = i4tag(i4, "K");
+    std::set<Entry> model;
+    for (size_t i = 0; i < shuffled.size(); ++i) {
+      const uint32_t k = run.shuffle ? shuffled[i] : static_cast<uint32_t>(i);
+      const Entry e{intKey(static_cast<long>(k / 3)), k + 1};
+      model.insert(e);
+      ASSERT_EQ(t4add(tag, reinterpret_cast<const uint8_t*>(e.first.data()), e.second, 0), 0);
+      if (run.shuffle && i % 5000 == 4999) {
+        expectSame(tag, model);
+        if (HasFatalFailure()) return;
+      }
+    }
+    expectSame(tag, model);
+    if (HasFatalFailure()) return;
+    I4CHECK report;
+    ASSERT_EQ(i4check(i4, nullptr, &report), 0) << report.problem;
+    nodes[r] = report.tag[0].nodes;
+    ASSERT_EQ(d4close(d), 0);
+  }
+  c4.accessMode = OPEN4_DENY_NONE;
+  EXPECT_LT(nodes[1] * 10, nodes[0] * 7) << "held back: " << nodes[1] << " nodes, one by one: " << nodes[0];
 }
 
 TEST_F(TreeTest, LongKeysWithTwoEntryBranches) {
