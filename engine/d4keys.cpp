@@ -116,7 +116,7 @@ int d4appendKeys(DATA4* data, long newRecNo) {
   eachTag(data, [&](TAG4* t) {
     if (t == failed) return 1;
     const uint8_t* key = nullptr;
-    if (t->added && t4recordKey(t, &key) == 1) t4remove(t, key, static_cast<unsigned long>(newRecNo));
+    if (t->added && t4recordKey(t, &key) == 1) t4removeAdded(t, key, static_cast<uint32_t>(newRecNo));
     t->added = 0;
     c4->errorCode = 0;
     return 0;
@@ -130,7 +130,7 @@ int d4appendKeysUndo(DATA4* data, long newRecNo) {
   eachTag(data, [&](TAG4* t) {
     const uint8_t* key = nullptr;
     int rc = t4recordKey(t, &key);
-    if (rc == 1) rc = t4remove(t, key, static_cast<unsigned long>(newRecNo));
+    if (rc == 1) rc = t4removeAdded(t, key, static_cast<uint32_t>(newRecNo));
     if (rc < 0 && first == 0) first = rc;
     return 0;
   });

@@ -64,6 +64,9 @@ inline int i4nodeDown(TAG4* tag, int depth, NODE4* parent, int pos, NODE4** out)
 // and runs before every descent, flush and check. t4pendingDrop forgets them (the tree is rebuilt).
 bool t4defers(const TAG4* tag, short unique);
 int t4pendingAdd(TAG4* tag, const uint8_t* key, uint32_t rec);
+// Takes back the key of a new record that an append just added (t4remove otherwise): the key is
+// still held back, last, unless the tag was read since.
+int t4removeAdded(TAG4* tag, const uint8_t* key, uint32_t rec);
 int t4settle(TAG4* tag);
 int i4settle(INDEX4* index);
 void t4pendingDrop(TAG4* tag);

@@ -61,6 +61,19 @@ int t4pendingAdd(TAG4* t, const uint8_t* key, uint32_t rec) {
   return e.size() >= gPendingLimit ? t4settle(t) : 0;
 }
 
+int t4removeAdded(TAG4* t, const uint8_t* key, uint32_t rec) {
+  if (t->pending && !t->pending->entries.empty()) {
+    std::vector<uint8_t>& e = t->pending->entries;
+    const unsigned len = entryLen(t);
+    const uint8_t* last = e.data() + e.size() - len;
+    if (std::memcmp(last, key, t->geom.keyLen) == 0 && cdx4get32be(last + t->geom.keyLen) == rec) {
+      e.resize(e.size() - len);
+      return 0;
+    }
+  }
+  return t4remove(t, key, rec);
+}
+
 int t4settle(TAG4* t) {
   if (!t->pending || t->pending->entries.empty()) return 0;
   std::vector<uint8_t> entries;

@@ -287,11 +287,12 @@ TEST_P(ModelTest, RandomOperationsAgainstOrderedModel) {
   ASSERT_NE(data, nullptr);
   const char* live = ".NOT. DELETED()";
   ASSERT_NE(createIndex(data, "m",
-                        {{"ID", "id", live, 20},
-                         {"N", "n", live},
+                        {{"N", "n", live},
                          {"D", "d", live},
                          {"DDESC", "d", live, 0, 10},
-                         {"PAIR", "STR(a,11,0) + STR(b,11,0)", live}}),
+                         {"PAIR", "STR(a,11,0) + STR(b,11,0)", live},
+                         // Last, so that a refused append takes its keys back out of every other tag.
+                         {"ID", "id", live, 20}}),
             nullptr);
   for (long i = 0; i < ops; ++i) {
     const unsigned pick = rng() % 10;
