@@ -51,6 +51,9 @@ int t4pendingAdd(TAG4* t, const uint8_t* key, uint32_t rec) {
   std::vector<uint8_t>& e = t->pending->entries;
   const unsigned len = entryLen(t);
   try {
+    // Doubling, but never past the limit (the list is put into the tree there).
+    if (e.size() + len > e.capacity())
+      e.reserve(std::max<std::size_t>(e.size() + len, std::min(std::max<std::size_t>(4096, 2 * e.capacity()), gPendingLimit + len)));
     e.resize(e.size() + len);
   } catch (const std::bad_alloc&) {
     return error4(c4, E4_MEMORY, L4_T4ADD);
@@ -80,26 +83,42 @@ int t4settle(TAG4* t) {
   entries.swap(t->pending->entries);  // the insertions below descend, and must find none pending
   const unsigned len = entryLen(t);
   const std::size_t n = entries.size() / len;
+  // The order: entries of up to eight bytes sort as numbers; longer ones by their first eight
+  // bytes as a number, then by the rest.
   struct Item {
     uint64_t prefix;
-    std::size_t at;
+    uint32_t index;
   };
   std::vector<Item> order;
+  std::vector<uint64_t> shortOrder;
   try {
-    order.resize(n);
+    if (len <= 8) shortOrder.resize(n);
+    else order.resize(n);
   } catch (const std::bad_alloc&) {
     t->pending->entries.swap(entries);
     return error4(t->index->c4, E4_MEMORY, L4_T4ADD);
   }
-  for (std::size_t i = 0; i < n; ++i) order[i] = Item{prefixOf(&entries[i * len], len), i * len};
-  std::sort(order.begin(), order.end(), [&](const Item& a, const Item& b) {
-    if (a.prefix != b.prefix) return a.prefix < b.prefix;
-    return len > 8 && std::memcmp(&entries[a.at + 8], &entries[b.at + 8], len - 8) < 0;
-  });
+  if (len <= 8) {
+    for (std::size_t i = 0; i < n; ++i) shortOrder[i] = prefixOf(&entries[i * len], len);
+    std::sort(shortOrder.begin(), shortOrder.end());
+  } else {
+    for (std::size_t i = 0; i < n; ++i) order[i] = Item{prefixOf(&entries[i * len], len), static_cast<uint32_t>(i)};
+    std::sort(order.begin(), order.end(), [&](const Item& a, const Item& b) {
+      if (a.prefix != b.prefix) return a.prefix < b.prefix;
+      return std::memcmp(&entries[std::size_t{a.index} * len + 8], &entries[std::size_t{b.index} * len + 8], len - 8) < 0;
+    });
+  }
   i4cursorsRelease(t->index);
   t->inOrder = 1;
-  for (const Item& item : order) {
-    const uint8_t* e = &entries[item.at];
+  uint8_t bytes[8];
+  for (std::size_t i = 0; i < n; ++i) {
+    const uint8_t* e = nullptr;
+    if (len <= 8) {
+      for (unsigned b = 0; b < 8; ++b) bytes[b] = static_cast<uint8_t>(shortOrder[i] >> (56 - 8 * b));
+      e = bytes;
+    } else {
+      e = &entries[std::size_t{order[i].index} * len];
+    }
     const int rc = t4insertKey(t, e, cdx4get32be(e + t->geom.keyLen));
     if (rc < 0) {
       t->inOrder = 0;
