@@ -1,6 +1,8 @@
 // Passes 5 and 6: keywords with their parents, then keyword images; MapKeywordID finds the target
 // keyword of a source keyword by its title.
+#include <limits>
 #include <unordered_map>
+#include <vector>
 
 #include "conversion/driver/driver.h"
 
@@ -39,13 +41,26 @@ void ConvertJ2CB::ConvertKeywordImages() {
   lookup->SetCurrentIndex("keywordIDIndex");
   // Neither the source keywords nor the target's change during this pass, so each source keyword
   // is mapped once (a catalog has thousands of keywords and hundreds of thousands of rows here).
-  std::unordered_map<int32_t, int32_t> mapped;
+  // Source IDs are small numbers in practice: those are remembered in a table indexed by ID.
+  constexpr int32_t kIndexedBelow = 1 << 20;
+  constexpr int32_t kNotMapped = std::numeric_limits<int32_t>::min();
+  std::vector<int32_t> indexed;
+  std::unordered_map<int32_t, int32_t> others;
+  auto mapOnce = [&](int32_t sourceKeyword) {
+    if (sourceKeyword >= 0 && sourceKeyword < kIndexedBelow) {
+      if (static_cast<size_t>(sourceKeyword) >= indexed.size()) indexed.resize(sourceKeyword + size_t{1}, kNotMapped);
+      int32_t& slot = indexed[static_cast<size_t>(sourceKeyword)];
+      if (slot == kNotMapped) slot = MapKeywordID(lookup, sourceKeyword);
+      return slot;
+    }
+    auto found = others.find(sourceKeyword);
+    if (found == others.end()) found = others.emplace(sourceKeyword, MapKeywordID(lookup, sourceKeyword)).first;
+    return found->second;
+  };
   for (; !keywordImages->IsEOF(); keywordImages->MoveNext()) {
     const int32_t sourceKeyword = keywordImages.Long("keywordID");
     position_.sourceID = sourceKeyword;
-    auto found = mapped.find(sourceKeyword);
-    if (found == mapped.end()) found = mapped.emplace(sourceKeyword, MapKeywordID(lookup, sourceKeyword)).first;
-    const int32_t keyword = found->second;
+    const int32_t keyword = mapOnce(sourceKeyword);
     const int32_t image = MapImageID(keywordImages.Long("imageID"));
     AddOnce([&] { imageDatabase_->AddKeywordImage(keyword, image); }, ConversionStats::kKeywordImages);
   }

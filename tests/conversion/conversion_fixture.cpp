@@ -8,6 +8,9 @@
 #include <sstream>
 
 #include "platform/codepage.h"
+#include "tools/veld-j2cb/compare.h"
+#include "tools/veld-j2cb/new_catalog.h"
+#include "tools/veld-j2cb/old_catalog.h"
 #include "tools/veld-mkcatalog/jet_writer.h"
 #include "tools/veld-mkcatalog/json_catalog.h"
 
@@ -110,6 +113,12 @@ FixedClock::~FixedClock() { platform::Env::install(previous_); }
 
 platform::LocalTime FixedClock::localTime() {
   return platform::LocalTime{2024, 5, 17, 10, 30, 15, 250, 5};
+}
+
+std::vector<std::string> Verify(const std::string& dir) {
+  const j2cb::OldCatalog old = j2cb::ReadOldCatalog(dir + "/ImageCatalog.orig");
+  const j2cb::NewCatalog now = j2cb::ReadNewCatalog(dir);
+  return j2cb::Comparison(old, now, ConversionCodePage()).Run();
 }
 
 }  // namespace veld::conversion::testing

@@ -38,6 +38,9 @@ std::string Utf8(const std::u16string& wide);
 
 // ConversionNeeded on the driver for dir; its answer.
 char Aim(ConvertJ2CB& driver, const std::string& dir);
+// The differences veld-j2cb verify would print for a converted directory (the old catalog renamed
+// to ImageCatalog.orig, the new one beside it).
+std::vector<std::string> Verify(const std::string& dir);
 
 // ConversionNeeded then Convert on a fresh driver; the HRESULT of Convert (or of ConversionNeeded
 // when it says nothing is to be done: S_OK). *error receives LastError().

@@ -6,9 +6,7 @@
 #include <filesystem>
 
 #include "tests/conversion/conversion_fixture.h"
-#include "tools/veld-j2cb/compare.h"
 #include "tools/veld-j2cb/new_catalog.h"
-#include "tools/veld-j2cb/old_catalog.h"
 
 namespace veld::conversion::testing {
 namespace {
@@ -63,12 +61,6 @@ void ExpectConvertedState(const std::string& dir) {
   EXPECT_EQ(Aim(driver, dir), 0);
 }
 
-// The differences veld-j2cb verify would print.
-std::vector<std::string> Verify(const std::string& dir) {
-  const j2cb::OldCatalog old = j2cb::ReadOldCatalog(dir + "/ImageCatalog.orig");
-  const NewCatalog now = j2cb::ReadNewCatalog(dir);
-  return j2cb::Comparison(old, now, ConversionCodePage()).Run();
-}
 
 TEST(EndToEnd, SmallCatalogValueByValue) {
   ScratchDir dir("small");

@@ -115,8 +115,9 @@ constexpr char kRepeatedImageIDs[] = R"({"tables": {
   "keywordTable": [{"keywordID": 1, "title": "K"}],
   "keywordImagesTable": [{"keywordID": 1, "imageID": 7}, {"keywordID": 1, "imageID": 3}]}})";
 
-// Source image IDs far apart (so that they are looked up among sorted pairs rather than in a table
-// indexed by ID), one repeated, referred to by albums and keywords, also with IDs that no row has.
+// Source image and keyword IDs far apart or below zero (so that they are looked up among sorted
+// pairs or in a map rather than in tables indexed by ID), one image ID repeated, referred to by
+// albums and keywords, also with IDs that no row has.
 constexpr char kSparseImageIDs[] = R"({"tables": {
   "administrativeInfo": [{"version": 3, "vacuumNeeded": false}],
   "pathnameTable": [{"pathnameID": 1, "pathname": "C:\\P\\"}],
@@ -125,9 +126,11 @@ constexpr char kSparseImageIDs[] = R"({"tables": {
   "albumTable": [{"albumID": 1, "title": "A", "coverImageID": 2000000000}],
   "albumImagesTable": [{"albumID": 1, "imageID": 12, "albumOrder": 1}, {"albumID": 1, "imageID": 13, "albumOrder": 2},
                        {"albumID": 1, "imageID": -40000, "albumOrder": 3}, {"albumID": 1, "imageID": 2000000000, "albumOrder": 4}],
-  "keywordTable": [{"keywordID": 1, "title": "K"}],
+  "keywordTable": [{"keywordID": 1, "title": "K"}, {"keywordID": 2000000000, "title": "Far"}, {"keywordID": -5, "title": "Below"}],
   "keywordImagesTable": [{"keywordID": 1, "imageID": 2000000000}, {"keywordID": 1, "imageID": -40000},
-                         {"keywordID": 1, "imageID": 2147483647}, {"keywordID": 1, "imageID": 12}]}})";
+                         {"keywordID": 1, "imageID": 2147483647}, {"keywordID": 1, "imageID": 12},
+                         {"keywordID": 2000000000, "imageID": 12}, {"keywordID": -5, "imageID": 12},
+                         {"keywordID": -5, "imageID": -40000}, {"keywordID": 77, "imageID": 12}]}})";
 
 // With the specified walks for titles and the path search for images on one side, the remembered
 // maps on the other.
@@ -171,6 +174,9 @@ TEST(TitleLookups, ConversionsWriteTheSameCatalogAsTheSpecifiedWalk) {
       EXPECT_GT(driver.Stats().rows[ConversionStats::kAlbumImages], 0u) << "seed " << c.seed;
       EXPECT_GT(driver.Stats().rows[ConversionStats::kKeywordImages], 0u) << "seed " << c.seed;
       written[direct] = TakeSnapshot(dir.path());
+      if (c.json != nullptr) {
+        EXPECT_EQ(Verify(dir.path()), std::vector<std::string>()) << "seed " << c.seed;
+      }
     }
     EXPECT_EQ(CatalogDifferences(written[0], written[1]), std::vector<std::string>()) << "seed " << c.seed;
   }
