@@ -7,9 +7,12 @@
 
 namespace veld::imagedb_bench {
 
+// Names are numbered within their folder, as a camera numbers them. (Numbering them across the
+// catalog put all images of a folder on the same last four digits; the catalog's name hash keeps
+// only the last eight characters of a name, so every lookup in a folder met every image in it.)
 std::u16string Workload::Path(long i) const {
   char buf[96];
-  std::snprintf(buf, sizeof buf, "C:\\Photos\\Folder %05ld\\IMG_%07ld.JPG", (i * 7919) % directories, i);
+  std::snprintf(buf, sizeof buf, "C:\\Photos\\Folder %05ld\\IMG_%05ld.JPG", (i * 7919) % directories, i / directories);
   return std::u16string(buf, buf + std::char_traits<char>::length(buf));
 }
 

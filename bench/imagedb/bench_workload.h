@@ -14,7 +14,8 @@ namespace veld::imagedb_bench {
 struct Workload {
   long images = 1000000;
   long directories = 10000;
-  // Full path of image i (0-based): directory (i * 7919) mod directories, a unique file name.
+  // Full path of image i (0-based): directory (i * 7919) mod directories, file number i / directories
+  // (unique within the directory while directories is not a multiple of the prime 7919).
   std::u16string Path(long i) const;
 };
 
