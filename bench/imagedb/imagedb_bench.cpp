@@ -1,11 +1,11 @@
 // imagedb_bench: AddImage of N images (default 1,000,000) over D directories (default 10,000), then
 // FindImageID of every image, through VELD_ImageDataBase and through SQLite doing the same logical
 // work, each in a child process of its own so that peak memory is measured per side. The catalog
-// runs twice: opened shared (every operation visible to other processes when it returns) and opened
-// privately, as the conversion writes its staging catalog (changes reach the files at the close,
-// as SQLite's one transaction reaches them at the commit). Prints images per second, the per-image
-// cost over the first and the last block of adds, peak memory and the ratios. Refuses to report
-// from a debug build.
+// runs twice: opened shared (every operation visible to other processes when it returns) and
+// opened privately, as the conversion writes its staging catalog (changes reach the files at a
+// flush after the adds, as SQLite's one transaction reaches them at its commit). Prints images per
+// second, the per-image cost over the first and the last block of adds, peak memory and the
+// ratios. Refuses to report from a debug build.
 //   imagedb_bench [--images N] [--dirs D] [--only shared|private|sqlite]   (--only: one side, for profiling)
 #include "bench/release_only.h"
 #include <sys/wait.h>
@@ -19,6 +19,8 @@
 
 #include "bench_workload.h"
 #include "imagedb/exceptions.h"
+#include "engine/code4.h"
+#include "engine/data4.h"
 #include "imagedb/image_database.h"
 #include "sqlite_peer.h"
 
@@ -41,11 +43,14 @@ void RunVeld(const Workload& w, const std::string& dir, bool privateUse, SideRes
       if (i + 1 == block) r->firstBlockMicros = Seconds(blockStart, Clock::now()) * 1e6 / double(block);
       if (i + 1 == w.images - block) blockStart = Clock::now();
     }
+    r->lastBlockMicros = Seconds(blockStart, Clock::now()) * 1e6 / double(block);
+    // What the adds changed reaches the files here (a shared catalog has written it already), as
+    // SQLite's COMMIT ends its adds.
+    for (DATA4* d = db->context()->dataList; d; d = d->next)
+      if (const int rc = d4flush(d)) throw new VELD_IDB::CB_Exception("flush after the adds", db->context(), rc);
     const Clock::time_point added = Clock::now();
-    r->lastBlockMicros = Seconds(blockStart, added) * 1e6 / double(block);
     r->addSeconds = Seconds(start, added);
     for (long i = 0; i < w.images; ++i) r->found += db->FindImageID(w.Path(i)) == i + 1;
-    db.reset();  // a private catalog's changes reach the files here
     r->findSeconds = Seconds(added, Clock::now());
     r->ok = r->found == w.images;
   } catch (VELD_IDB::VELD_IDBException* e) {

@@ -109,6 +109,20 @@ TEST_F(RecordOps, SamePathInOtherCaseIsADuplicate) {
   EXPECT_EQ(d4recCount(db_->pathnameTable()->data()), 2);
 }
 
+// The name hash keeps about the last eight characters of a name: names ending alike in one
+// directory share a LOC_IDX key, and the lookup tells them apart by the stored name.
+TEST_F(RecordOps, NamesWithTheSameHashAreToldApart) {
+  const char* const names[] = {"alpha-0001.JPG", "beta-0001.JPG", "a-much-longer-name-than-thirty-two-units-0001.JPG",
+                               "GAMMA-0001.JPG"};
+  for (const char* n : names) ASSERT_EQ(VELD_DB::NameHash(true, W(n)), VELD_DB::NameHash(true, W(names[0]))) << n;
+  for (int i = 0; i < 4; ++i) ASSERT_EQ(AddImage(std::string("C:\\Same\\") + names[i]), i + 1);
+  for (int i = 3; i >= 0; --i) EXPECT_EQ(db_->FindImageID(W(std::string("c:\\same\\") + names[i])), i + 1) << names[i];
+  EXPECT_EQ(db_->FindImageID(u"C:\\Same\\delta-0001.JPG"), 0);
+  const Raised r = Catch([&] { AddImage("C:\\Same\\Beta-0001.jpg"); });
+  EXPECT_EQ(r.code, 20);
+  EXPECT_EQ(AddImage("C:\\Same\\delta-0001.JPG"), 5);
+}
+
 TEST_F(RecordOps, NonAsciiLettersAreNotFolded) {
   ASSERT_EQ(AddImage("C:\\Fotos\\Äpfel.jpg"), 1);
   EXPECT_EQ(AddImage("C:\\Fotos\\äpfel.jpg"), 2);

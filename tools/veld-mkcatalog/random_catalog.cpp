@@ -97,7 +97,9 @@ void RandomCatalog::PathRow(size_t i, uint64_t r, Row* row) const {
 
 void RandomCatalog::ImageRow(size_t i, uint64_t r, Row* row) const {
   const size_t dup = options_.duplicatePaths && i == 1 ? 0 : i;
-  std::u16string name = U("IMG_" + std::to_string(dup + 1));
+  // Numbered within the folder, as cameras number them: image dup is the (dup / dirs + 1)-th of
+  // folder dup % dirs + 1.
+  std::u16string name = U("IMG_" + std::to_string(dup / dirs_ + 1));
   if (options_.awkward && i % 4 == 2) name += u" " + AwkwardPart(i / 4);
   name += u".JPG";
   const double modified = RandomDate(Draw(r, 1));
