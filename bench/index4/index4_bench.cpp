@@ -58,8 +58,10 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (dir.empty()) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "veld-index4-bench-XXXXXX").string();
+  // The scratch folder is always a new one (inside DIR when given): it is removed at the end.
+  {
+    const std::filesystem::path parent = dir.empty() ? std::filesystem::temp_directory_path() : std::filesystem::path(dir);
+    std::string pattern = (parent / "veld-index4-bench-XXXXXX").string();
     if (!mkdtemp(pattern.data())) benchDie("no scratch folder");
     dir = pattern;
   }
