@@ -25,7 +25,7 @@ void positionNowhere(DATA4* data) {
   d4memoReset(data);
 }
 
-constexpr unsigned kReadBufferBytes = 32768;
+constexpr unsigned kReadBufferBytes = 131072;
 
 // Reads record recNo into the record buffer: from the read-ahead buffer when it holds the record,
 // by filling it when the records are read in order from a file nobody else may write, else directly.

@@ -37,9 +37,17 @@ void agePushFront(FILE4BLOCK* list, FILE4BLOCK* b) {
   list->ageNext = b;
 }
 
-void touch(FILE4CACHE& c, FILE4BLOCK* b) {
-  ageUnlink(b);
+void toListZero(FILE4CACHE& c, FILE4BLOCK* b) {
   agePushFront(&c.age[0], b);
+  b->inListZero = c.passes;
+}
+
+// A block already in list 0 is left in place: relinking it would touch two more blocks' links,
+// which a random read pays for in cache misses.
+void touch(FILE4CACHE& c, FILE4BLOCK* b) {
+  if (b->inListZero == c.passes) return;
+  ageUnlink(b);
+  toListZero(c, b);
 }
 
 bool ageEmpty(const FILE4BLOCK* list) { return list->ageNext == list; }
@@ -58,6 +66,7 @@ void agePass(FILE4CACHE& c) {
     first->agePrev = dst;
     src->ageNext = src->agePrev = src;
   }
+  ++c.passes;
 }
 
 void hashRemove(FILE4CACHE& c, FILE4BLOCK* b) {
@@ -106,7 +115,9 @@ bool grow(FILE4CACHE& c) {
   std::unique_ptr<char[]> data(new (std::nothrow) char[n * kCacheBlockSize]);
   std::unique_ptr<FILE4BLOCK[]> blocks(new (std::nothrow) FILE4BLOCK[n]);
   if (!data || !blocks) return false;
-  for (size_t i = 0; i < n; ++i) {
+  // Pushed from the last so that blocks are handed out in address order: blocks taken one after
+  // the other for a growing file then lie side by side and go out in one write at the flush.
+  for (size_t i = n; i-- > 0;) {
     blocks[i].data = data.get() + i * kCacheBlockSize;
     blocks[i].hashNext = c.freeList;
     c.freeList = &blocks[i];
@@ -145,7 +156,7 @@ FILE4BLOCK* allocate(FILE4CACHE& c, FILE4* f, uint64_t pos, int* rc) {
   b->fileNext = f->buffers->blocks;
   if (b->fileNext) b->fileNext->filePrev = b;
   f->buffers->blocks = b;
-  agePushFront(&c.age[0], b);
+  toListZero(c, b);
   return b;
 }
 
@@ -348,6 +359,13 @@ int file4cacheRead(FILE4* f, uint64_t pos, void* buf, unsigned len, unsigned* go
   return 0;
 }
 
+bool file4cacheHoldsNone(FILE4* f, uint64_t pos, unsigned len) {
+  FILE4CACHE& c = cacheOf(f);
+  for (uint64_t at = pos & ~static_cast<uint64_t>(kMask); at < pos + len; at += kCacheBlockSize)
+    if (lookup(c, f, at)) return false;
+  return true;
+}
+
 int file4cacheWrite(FILE4* f, uint64_t pos, const void* data, unsigned len) {
   FILE4CACHE& c = cacheOf(f);
   if (f->cachedLength == kFile4LenUnknown) {
@@ -415,16 +433,28 @@ int file4cacheFlush(FILE4* f) {
     if (rc < 0) return rc;
   }
   std::sort(dirty.begin(), dirty.end(), [](const FILE4BLOCK* a, const FILE4BLOCK* b) { return a->pos < b->pos; });
-  // Runs of whole adjacent blocks go out as one write through the scratch area.
   for (size_t i = 0; i < dirty.size();) {
+    // Whole blocks adjacent in the file and in memory go out as one write from where they are.
     size_t j = i + 1;
+    unsigned total = dirty[i]->len;
+    while (j < dirty.size() && j - i < kSlabBlocks && dirty[j - 1]->len == kCacheBlockSize &&
+           dirty[j]->pos == dirty[j - 1]->pos + kCacheBlockSize && dirty[j]->data == dirty[j - 1]->data + kCacheBlockSize)
+      total += dirty[j++]->len;
+    if (j - i > 1) {
+      if (file4writeDirect(f, dirty[i]->pos, dirty[i]->data, total) < 0) return E4_WRITE;
+      for (size_t k = i; k < j; ++k) dirty[k]->dirty = false;
+      i = j;
+      continue;
+    }
+    // Else runs of whole adjacent blocks go out as one write through the scratch area.
+    j = i + 1;
     while (j < dirty.size() && (j - i) * kCacheBlockSize < kCacheScratch && dirty[j - 1]->len == kCacheBlockSize &&
            dirty[j]->pos == dirty[j - 1]->pos + kCacheBlockSize)
       ++j;
     if (j - i == 1) {
       if (writeBlock(dirty[i]) < 0) return E4_WRITE;
     } else {
-      unsigned total = 0;
+      total = 0;
       for (size_t k = i; k < j; ++k) {
         std::memcpy(c.scratch.get() + total, dirty[k]->data, dirty[k]->len);
         total += dirty[k]->len;

@@ -4,8 +4,9 @@
 //
 // Bucket of a block: ((file's hash start + block position) >> block shift) & hash mask. A block holds
 // `len` valid bytes (less than the block size only at the file's end); bytes past `len` are zero.
-// Ageing: a block that is used moves to the front of list 0; a block to reuse is taken from the
-// back of list 4; when list 4 is empty every list moves down by one (a pass).
+// Ageing: a block that is used moves to the front of list 0 (one already in list 0 stays where it
+// is); a block to reuse is taken from the back of list 4; when list 4 is empty every list moves
+// down by one (a pass).
 #pragma once
 
 #include <cstddef>
@@ -22,6 +23,7 @@ struct FILE4BLOCK {
   char* data = nullptr;
   unsigned len = 0;
   bool dirty = false;
+  uint32_t inListZero = 0;  // the cache's pass count when the block went to list 0
   FILE4BLOCK* hashNext = nullptr;
   FILE4BLOCK* ageNext = nullptr;  // circular list through a sentinel
   FILE4BLOCK* agePrev = nullptr;
@@ -48,6 +50,7 @@ struct FILE4CACHE {
   std::vector<std::unique_ptr<FILE4BLOCK[]>> descriptorSlabs;
   std::unique_ptr<char[]> scratch;  // contiguous runs for loads and flushes
   unsigned nextHashStart = 0;
+  uint32_t passes = 1;  // ageing passes so far (blocks stamped with the current count are in list 0)
   std::vector<FILE4BLOCK*> flushList;
 };
 
@@ -59,6 +62,9 @@ int file4cacheStart(FILE4* f, int kind);
 int file4cacheEnd(FILE4* f, bool write);
 // Reads through the cache; *got is the bytes available (short at the file's end). 0 or E4_READ.
 int file4cacheRead(FILE4* f, uint64_t pos, void* buf, unsigned len, unsigned* got);
+// True when the cache holds no block of [pos, pos + len): reading them through the cache would
+// read them from the file.
+bool file4cacheHoldsNone(FILE4* f, uint64_t pos, unsigned len);
 // Writes into the cache (the blocks become dirty). 0 or E4_WRITE (a block that had to be written
 // out to make room failed).
 int file4cacheWrite(FILE4* f, uint64_t pos, const void* data, unsigned len);

@@ -23,12 +23,28 @@ bool fromReadAhead(FILE4* f, uint64_t pos, void* buf, unsigned len) {
   return true;
 }
 
+// Large reads (sequential scans read 16 KiB and more at a time) go past the cache when it holds
+// none of their blocks: the cache would read the same bytes from the file, at the cost of a copy
+// more and of pushing out the blocks other reads come back to.
+constexpr unsigned kReadAroundMin = 16384;
+
+bool readAround(FILE4* f, uint64_t pos, void* buf, unsigned len, unsigned* got, int* rc) {
+  if (len < kReadAroundMin || !f->onDisk || !f->handle || !file4cacheHoldsNone(f, pos, len)) return false;
+  *rc = file4readDirect(f, pos, buf, len, got);
+  // Past the end of the system file, writes kept in memory may reach further: the cache knows.
+  return *rc < 0 || *got == len || !f->bufferWrites;
+}
+
 }  // namespace
 
 int file4readQuiet(FILE4* f, uint64_t pos, void* buf, unsigned len, unsigned* got) {
   *got = 0;
   if (len == 0) return 0;
-  if (cacheable(f, pos, len)) return file4cacheRead(f, pos, buf, len, got);
+  if (cacheable(f, pos, len)) {
+    int rc = 0;
+    if (readAround(f, pos, buf, len, got, &rc)) return rc;
+    return file4cacheRead(f, pos, buf, len, got);
+  }
   if (!f->onDisk) return 0;
   if (!f->isLarge && fromReadAhead(f, pos, buf, len)) {
     *got = len;

@@ -2,6 +2,7 @@
 // fields, two memos, mostly empty) with d4appendStart/assign/d4append, then reads them all back with
 // d4skip; the same rows go through SQLite (one transaction, no index) and the same bytes through
 // raw pwrite/pread of 1 MiB, all in this run. Prints records per second and the ratios.
+// --engine-only runs the engine's side alone (for profiling).
 #include "bench/release_only.h"
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -232,20 +233,29 @@ int main(int argc, char** argv) {
   if (veld::bench::refusesDebugBuild("data4_bench")) return 1;
   long n = 1000000;
   std::string dir = ".";
+  bool engineOnly = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--records" && i + 1 < argc) {
       n = std::atol(argv[++i]);
     } else if (a == "--dir" && i + 1 < argc) {
       dir = argv[++i];
+    } else if (a == "--engine-only") {
+      engineOnly = true;
     } else {
-      std::fprintf(stderr, "usage: data4_bench [--records N] [--dir DIR]\n");
+      std::fprintf(stderr, "usage: data4_bench [--records N] [--dir DIR] [--engine-only]\n");
       return 2;
     }
   }
   if (n <= 0) die("--records must be positive");
   const std::string table = dir + "/data4_bench_image.dbf";
   const Timing engine = engineRun(table, n);
+  if (engineOnly) {
+    std::printf("engine: append %.0f rec/s (closing flush %.0f%%), read %.0f rec/s\n", n / engine.write,
+                100.0 * engine.flush / engine.write, n / engine.read);
+    for (const char* suffix : {"_image.dbf", "_image.fpt"}) ::unlink((dir + "/data4_bench" + suffix).c_str());
+    return 0;
+  }
   uint64_t bytes = 0;
   {
     FILE* f = std::fopen(table.c_str(), "rb");

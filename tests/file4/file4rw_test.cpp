@@ -1,5 +1,5 @@
 // Reads, writes and lengths: short reads against file4readAll and its description, lengths of
-// buffered files, and writes that reach past 4 GiB leaving the cache.
+// buffered files, large reads beside the cache, and writes that reach past 4 GiB leaving the cache.
 #include <vector>
 
 #include "engine/error4loc.h"
@@ -120,6 +120,47 @@ TEST_F(File4Test, BufferedScanReadsAheadAndSeesWritesAhead) {
     EXPECT_EQ(std::string(got.data(), 20), expected.substr(299990, 10) + std::string(10, '\0'));
     ASSERT_EQ(file4close(&f), 0);
     EXPECT_EQ(disk(p), expected.substr(0, 300000) + std::string(100000, '\0'));
+  }
+}
+
+// Large reads that find none of their blocks cached go to the file; every large read must still see
+// what the cache holds: changed blocks, a length cut or stretched in memory, writes past the end.
+TEST_F(File4Test, LargeReadsSeeWhatTheCacheHolds) {
+  for (unsigned char accessMode : {OPEN4_DENY_NONE, OPEN4_DENY_RW}) {
+    const std::string p = path("large.dbf");
+    std::string expected(256 * 1024, '\0');
+    for (size_t i = 0; i < expected.size(); ++i) expected[i] = static_cast<char>('a' + i % 19);
+    put(p, expected);
+    c4.accessMode = accessMode;
+    FILE4 f;
+    ASSERT_EQ(file4open(&f, &c4, p.c_str(), 1), 0);
+    ASSERT_EQ(file4optimize(&f, 1, 0, 0, 0), 0);
+    auto write = [&](size_t at, const std::string& text) {
+      ASSERT_EQ(file4write(&f, at, text.data(), static_cast<unsigned>(text.size())), 0);
+      if (expected.size() < at + text.size()) expected.resize(at + text.size(), '\0');
+      expected.replace(at, text.size(), text);
+    };
+    std::vector<char> got(64 * 1024);
+    auto check = [&](size_t at, size_t len, const char* what) {
+      const unsigned n = file4read(&f, at, got.data(), static_cast<unsigned>(len));
+      EXPECT_EQ(std::string(got.data(), n), expected.substr(at, len)) << what;
+    };
+    check(128 * 1024, got.size(), "nothing cached");
+    write(20000, "changed in a block");
+    check(0, got.size(), "a changed block inside");
+    write(expected.size() + 5000, "past the end");
+    check(expected.size() - 40000, 60000, "writes past the end");
+    ASSERT_EQ(file4lenSet(&f, expected.size() + 30000), 0);
+    expected.resize(expected.size() + 30000, '\0');
+    check(expected.size() - 50000, 50000, "a stretched length");
+    ASSERT_EQ(file4lenSet(&f, expected.size() + 80000), 0);
+    expected.resize(expected.size() + 80000, '\0');
+    check(expected.size() - 40000, 40000, "a stretched length with nothing cached");
+    ASSERT_EQ(file4lenSet(&f, 100000), 0);
+    expected.resize(100000);
+    check(70000, got.size(), "a cut length");
+    ASSERT_EQ(file4close(&f), 0);
+    EXPECT_EQ(disk(p), expected);
   }
 }
 
