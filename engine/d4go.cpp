@@ -26,28 +26,38 @@ void positionNowhere(DATA4* data) {
 }
 
 constexpr unsigned kReadBufferBytes = 131072;
+constexpr unsigned kFirstFillBytes = 16384;  // reads this large go past the block cache
+constexpr long kStreakToBuffer = 4;
 
 // Reads record recNo into the record buffer: from the read-ahead buffer when it holds the record,
 // by filling it when the records are read in order from a file nobody else may write, else directly.
+// Filling starts after a few records read one after the other (a seek that lands on the next record
+// is no scan) and reads more each time a fill was used up, less when a write spoilt it first.
 int d4readRecord(DATA4* data, long recNo) {
   DATA4FILE* dfile = data->dataFile;
-  const bool sequential = recNo == data->lastReadRecNo + 1;
+  data->readStreak = recNo == data->lastReadRecNo + 1 ? data->readStreak + 1 : 0;
   data->lastReadRecNo = recNo;
-  if (data->readBuffer && data->readBufferGeneration == dfile->writeGeneration && recNo >= data->readBufferFirst &&
-      recNo < data->readBufferFirst + data->readBufferCount) {
+  const bool held = data->readBuffer && recNo >= data->readBufferFirst && recNo < data->readBufferFirst + data->readBufferCount;
+  if (held && data->readBufferGeneration == dfile->writeGeneration) {
     std::memcpy(data->record, data->readBuffer + static_cast<size_t>(recNo - data->readBufferFirst) * dfile->recLen,
                 dfile->recLen);
     return 0;
   }
-  const bool buffer = sequential && dfile->accessMode != OPEN4_DENY_NONE && !data->c4->readLock &&
-                      dfile->recLen <= kReadBufferBytes / 4;
+  const bool buffer = data->readStreak >= kStreakToBuffer && dfile->accessMode != OPEN4_DENY_NONE &&
+                      !data->c4->readLock && dfile->recLen <= kReadBufferBytes / 4;
   if (buffer && !data->readBuffer) {
     data->readBufferRecords = kReadBufferBytes / dfile->recLen;
     data->readBuffer = static_cast<char*>(std::malloc(static_cast<size_t>(data->readBufferRecords) * dfile->recLen));
+    data->readBufferFill = std::max(1u, kFirstFillBytes / dfile->recLen);
+    data->readBufferCount = 0;
   }
   if (buffer && data->readBuffer) {
+    if (held)  // a write came before the fill was used up
+      data->readBufferFill = std::max(1u, kFirstFillBytes / dfile->recLen);
+    else if (data->readBufferCount > 0 && recNo == data->readBufferFirst + data->readBufferCount)
+      data->readBufferFill = std::min(data->readBufferRecords, data->readBufferFill * 2);
     const unsigned long left = dfile->recCount - static_cast<unsigned long>(recNo) + 1;
-    const unsigned want = static_cast<unsigned>(std::min<unsigned long>(left, data->readBufferRecords));
+    const unsigned want = static_cast<unsigned>(std::min<unsigned long>(left, data->readBufferFill));
     const unsigned got = file4read(&dfile->file, d4recordPosition(data, recNo), data->readBuffer, want * dfile->recLen);
     data->readBufferFirst = recNo;
     data->readBufferCount = got / dfile->recLen;

@@ -150,6 +150,8 @@ struct DATA4 {
   long readBufferCount;         // records held
   unsigned long readBufferGeneration;  // dataFile->writeGeneration when filled
   long lastReadRecNo;           // record read last (sequential reads fill the buffer)
+  long readStreak;              // records read one after the other so far
+  unsigned readBufferFill;      // records the next fill reads (grows while fills are used up)
 
   std::vector<long> lockedRecords;  // record numbers locked through this handle
   int readOnly;           // copy of dataFile->readOnly at open

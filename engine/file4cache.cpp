@@ -359,11 +359,15 @@ int file4cacheRead(FILE4* f, uint64_t pos, void* buf, unsigned len, unsigned* go
   return 0;
 }
 
-bool file4cacheHoldsNone(FILE4* f, uint64_t pos, unsigned len) {
+unsigned file4cacheHeldFront(FILE4* f, uint64_t pos, unsigned len) {
   FILE4CACHE& c = cacheOf(f);
-  for (uint64_t at = pos & ~static_cast<uint64_t>(kMask); at < pos + len; at += kCacheBlockSize)
-    if (lookup(c, f, at)) return false;
-  return true;
+  const uint64_t end = pos + len;
+  uint64_t at = pos & ~static_cast<uint64_t>(kMask);
+  while (at < end && lookup(c, f, at)) at += kCacheBlockSize;
+  const unsigned front = at <= pos ? 0 : static_cast<unsigned>(std::min(at, end) - pos);
+  for (; at < end; at += kCacheBlockSize)
+    if (lookup(c, f, at)) return len;
+  return front;
 }
 
 int file4cacheWrite(FILE4* f, uint64_t pos, const void* data, unsigned len) {

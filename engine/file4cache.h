@@ -62,9 +62,10 @@ int file4cacheStart(FILE4* f, int kind);
 int file4cacheEnd(FILE4* f, bool write);
 // Reads through the cache; *got is the bytes available (short at the file's end). 0 or E4_READ.
 int file4cacheRead(FILE4* f, uint64_t pos, void* buf, unsigned len, unsigned* got);
-// True when the cache holds no block of [pos, pos + len): reading them through the cache would
-// read them from the file.
-bool file4cacheHoldsNone(FILE4* f, uint64_t pos, unsigned len);
+// Bytes from pos (at most len) that lie in blocks the cache holds one after the other from the
+// block of pos on; len when the cache holds a block further on in the range as well (so that the
+// rest of the range is not all to be read from the file).
+unsigned file4cacheHeldFront(FILE4* f, uint64_t pos, unsigned len);
 // Writes into the cache (the blocks become dirty). 0 or E4_WRITE (a block that had to be written
 // out to make room failed).
 int file4cacheWrite(FILE4* f, uint64_t pos, const void* data, unsigned len);

@@ -23,14 +23,27 @@ bool fromReadAhead(FILE4* f, uint64_t pos, void* buf, unsigned len) {
   return true;
 }
 
-// Large reads (sequential scans read 16 KiB and more at a time) go past the cache when it holds
+// Large reads (sequential scans read 16 KiB and more at a time) go past the cache where it holds
 // none of their blocks: the cache would read the same bytes from the file, at the cost of a copy
-// more and of pushing out the blocks other reads come back to.
+// more and of pushing out the blocks other reads come back to. The blocks it holds at the start of
+// the range (a scan that began with single records) are taken from it first.
 constexpr unsigned kReadAroundMin = 16384;
 
 bool readAround(FILE4* f, uint64_t pos, void* buf, unsigned len, unsigned* got, int* rc) {
-  if (len < kReadAroundMin || !f->onDisk || !f->handle || !file4cacheHoldsNone(f, pos, len)) return false;
-  *rc = file4readDirect(f, pos, buf, len, got);
+  if (len < kReadAroundMin || !f->onDisk || !f->handle) return false;
+  const unsigned front = file4cacheHeldFront(f, pos, len);
+  if (len - front < kReadAroundMin / 2) return false;
+  unsigned fromCache = 0;
+  if (front > 0) {
+    *rc = file4cacheRead(f, pos, buf, front, &fromCache);
+    if (*rc < 0 || fromCache < front) {
+      *got = fromCache;
+      return true;
+    }
+  }
+  unsigned direct = 0;
+  *rc = file4readDirect(f, pos + front, static_cast<char*>(buf) + front, len - front, &direct);
+  *got = front + direct;
   // Past the end of the system file, writes kept in memory may reach further: the cache knows.
   return *rc < 0 || *got == len || !f->bufferWrites;
 }

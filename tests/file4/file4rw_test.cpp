@@ -146,6 +146,9 @@ TEST_F(File4Test, LargeReadsSeeWhatTheCacheHolds) {
       EXPECT_EQ(std::string(got.data(), n), expected.substr(at, len)) << what;
     };
     check(128 * 1024, got.size(), "nothing cached");
+    check(140000, 100, "a small read caches its block");
+    write(139400, "in the cached block");
+    check(139300, got.size(), "a cached block at the start");
     write(20000, "changed in a block");
     check(0, got.size(), "a changed block inside");
     write(expected.size() + 5000, "past the end");
