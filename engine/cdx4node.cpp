@@ -247,9 +247,13 @@ int cdx4nodeLowerBound(const NODE4* n, const CDX4GEOM* g, const uint8_t* key, un
     return c < 0;
   };
   int lo = 0, hi = n->nKeys;
-  // Keys arriving in ascending order (record numbers, directories in order) land after the last.
-  if (hi == 0 || below(hi - 1)) return hi;
-  --hi;
+  if (hi == 0) return 0;
+  // Keys added in ascending order (record numbers, directories in order) land after the last; a
+  // seek (no record number) goes straight to the search, where the last key would be a miss more.
+  if (useRec) {
+    if (below(hi - 1)) return hi;
+    --hi;
+  }
   while (lo < hi) {
     const int mid = (lo + hi) / 2;
     if (below(mid))
