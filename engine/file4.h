@@ -102,6 +102,9 @@ struct FILE4SEQ_WRITE {
 int file4seqReadInit(FILE4SEQ_READ* r, FILE4* f, uint64_t startPos, void* buffer, unsigned size);
 unsigned file4seqRead(FILE4SEQ_READ* r, void* dest, unsigned len);
 int file4seqReadAll(FILE4SEQ_READ* r, void* dest, unsigned len);
+// As file4seqReadAll, but *out points at the bytes where they lie whole in the reader's buffer
+// (valid until the reader's next call), else at scratch, which they are copied into.
+int file4seqReadNext(FILE4SEQ_READ* r, void* scratch, unsigned len, const char** out);
 int file4seqReadInitDo(FILE4SEQ_READ* r);  // releases double-buffering state; safe to call twice
 int file4seqWriteInit(FILE4SEQ_WRITE* w, FILE4* f, uint64_t startPos, void* buffer, unsigned size);
 int file4seqWrite(FILE4SEQ_WRITE* w, const void* data, unsigned len);

@@ -158,6 +158,18 @@ unsigned file4seqRead(FILE4SEQ_READ* r, void* dest, unsigned len) {
   return delivered;
 }
 
+int file4seqReadNext(FILE4SEQ_READ* r, void* scratch, unsigned len, const char** out) {
+  const int checked = readCheck(r, scratch, len, L4_FILE4SEQREADALL);
+  if (checked) return checked;
+  if (r->total != 0 && r->avail >= len) {
+    *out = region(r) + (r->working - r->avail);
+    r->avail -= len;
+    return 0;
+  }
+  *out = static_cast<const char*>(scratch);
+  return file4seqReadAll(r, scratch, len);
+}
+
 int file4seqReadAll(FILE4SEQ_READ* r, void* dest, unsigned len) {
   const int checked = readCheck(r, dest, len, L4_FILE4SEQREADALL);
   if (checked) return checked;

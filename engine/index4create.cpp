@@ -17,15 +17,21 @@ namespace {
 
 constexpr unsigned kSeqBuffer = 65536;
 
-// Reads every record in order and puts the keys of those passing the filter into the sort.
+// Reads every record in order and puts the keys of those passing the filter into the sort. The
+// keys are built from each record where it lies in the read buffer (the handle's record buffer
+// points there meanwhile); the last record ends in the handle's own buffer, as a plain read leaves it.
 int supplyKeys(TAG4* t, DATA4* data, SORT4* sort, unsigned long count) {
   DATA4FILE* dfile = data->dataFile;
   CODE4* c4 = data->c4;
   char* buffer = static_cast<char*>(std::malloc(kSeqBuffer));
   FILE4SEQ_READ reader{};
   int rc = file4seqReadInit(&reader, &dfile->file, dfile->headerLen, buffer, buffer ? kSeqBuffer : 0);
+  char* const own = data->record;
   for (unsigned long rec = 1; rc == 0 && rec <= count; ++rec) {
-    if ((rc = file4seqReadAll(&reader, data->record, dfile->recLen)) != 0) break;
+    data->record = own;
+    const char* at = nullptr;
+    if ((rc = file4seqReadNext(&reader, own, dfile->recLen, &at)) != 0) break;
+    data->record = const_cast<char*>(at);  // read only while the keys are built
     data->recNo = static_cast<long>(rec);
     const uint8_t* key = nullptr;
     const int has = t4recordKey(t, &key);
@@ -38,6 +44,8 @@ int supplyKeys(TAG4* t, DATA4* data, SORT4* sort, unsigned long count) {
       c4->progressCount.fetch_add(1);
     }
   }
+  if (data->record != own) std::memcpy(own, data->record, dfile->recLen);
+  data->record = own;
   file4seqReadInitDo(&reader);
   std::free(buffer);
   return rc;

@@ -252,7 +252,12 @@ void fillItems(SortItem* items, uint8_t* const* p, size_t n, unsigned len) {
 }
 
 void sortItems(SortItem* items, size_t n, unsigned len) {
-  quickSort(items, n, [len](const SortItem& a, const SortItem& b) { return itemCmp(a, b, len); });
+  auto less3 = [len](const SortItem& a, const SortItem& b) { return itemCmp(a, b, len); };
+  // Keys supplied in record order are often in order already (identifiers, folders added in turn):
+  // one look over them spares the sort.
+  size_t sorted = 1;
+  while (sorted < n && less3(items[sorted - 1], items[sorted]) <= 0) ++sorted;
+  if (sorted < n) quickSort(items, n, less3);
 }
 
 void storeBig(uint8_t* out, uint64_t v, unsigned n) {
