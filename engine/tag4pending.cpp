@@ -83,38 +83,40 @@ int t4settle(TAG4* t) {
   entries.swap(t->pending->entries);  // the insertions below descend, and must find none pending
   const unsigned len = entryLen(t);
   const std::size_t n = entries.size() / len;
-  // The order: entries of up to eight bytes sort as numbers; longer ones by their first eight
-  // bytes as a number, then by the rest.
+  // The order: entries of up to sixteen bytes sort as one or two numbers, taken back from them for
+  // the insertion; longer ones by their first sixteen bytes as two numbers, then by the rest.
   struct Item {
-    uint64_t prefix;
+    uint64_t hi, lo;
     uint32_t index;
   };
   std::vector<Item> order;
-  std::vector<uint64_t> shortOrder;
   try {
-    if (len <= 8) shortOrder.resize(n);
-    else order.resize(n);
+    order.resize(n);
   } catch (const std::bad_alloc&) {
     t->pending->entries.swap(entries);
     return error4(t->index->c4, E4_MEMORY, L4_T4ADD);
   }
-  if (len <= 8) {
-    for (std::size_t i = 0; i < n; ++i) shortOrder[i] = prefixOf(&entries[i * len], len);
-    std::sort(shortOrder.begin(), shortOrder.end());
+  for (std::size_t i = 0; i < n; ++i) {
+    const uint8_t* e = &entries[i * len];
+    order[i] = Item{prefixOf(e, len), len > 8 ? prefixOf(e + 8, len - 8) : 0, static_cast<uint32_t>(i)};
+  }
+  if (len <= 16) {
+    std::sort(order.begin(), order.end(), [](const Item& a, const Item& b) { return a.hi != b.hi ? a.hi < b.hi : a.lo < b.lo; });
   } else {
-    for (std::size_t i = 0; i < n; ++i) order[i] = Item{prefixOf(&entries[i * len], len), static_cast<uint32_t>(i)};
     std::sort(order.begin(), order.end(), [&](const Item& a, const Item& b) {
-      if (a.prefix != b.prefix) return a.prefix < b.prefix;
-      return std::memcmp(&entries[std::size_t{a.index} * len + 8], &entries[std::size_t{b.index} * len + 8], len - 8) < 0;
+      if (a.hi != b.hi) return a.hi < b.hi;
+      if (a.lo != b.lo) return a.lo < b.lo;
+      return std::memcmp(&entries[std::size_t{a.index} * len + 16], &entries[std::size_t{b.index} * len + 16], len - 16) < 0;
     });
   }
   i4cursorsRelease(t->index);
   t->inOrder = 1;
-  uint8_t bytes[8];
+  uint8_t bytes[16];
   for (std::size_t i = 0; i < n; ++i) {
     const uint8_t* e = nullptr;
-    if (len <= 8) {
-      for (unsigned b = 0; b < 8; ++b) bytes[b] = static_cast<uint8_t>(shortOrder[i] >> (56 - 8 * b));
+    if (len <= 16) {
+      for (unsigned b = 0; b < 8; ++b) bytes[b] = static_cast<uint8_t>(order[i].hi >> (56 - 8 * b));
+      for (unsigned b = 0; b < 8; ++b) bytes[8 + b] = static_cast<uint8_t>(order[i].lo >> (56 - 8 * b));
       e = bytes;
     } else {
       e = &entries[std::size_t{order[i].index} * len];
