@@ -8,6 +8,13 @@
 
 namespace {
 
+// A file's worth of letters repeating with the given period, so that a misplaced byte shows.
+std::string patterned(size_t size, int period) {
+  std::string bytes(size, '\0');
+  for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>('a' + i % period);
+  return bytes;
+}
+
 TEST_F(File4Test, ShortReadCountsAndReadAllRaisesWithPositionAndLength) {
   const std::string p = path("five.dbf");
   put(p, "abcde");
@@ -93,8 +100,7 @@ TEST_F(File4Test, RefreshShowsWhatOthersWroteToASharedFile) {
 TEST_F(File4Test, BufferedScanReadsAheadAndSeesWritesAhead) {
   for (unsigned char accessMode : {OPEN4_DENY_NONE, OPEN4_DENY_RW}) {
     const std::string p = path("scan.dbf");
-    std::string expected(1 << 20, '\0');
-    for (size_t i = 0; i < expected.size(); ++i) expected[i] = static_cast<char>('a' + i % 23);
+    std::string expected = patterned(1 << 20, 23);
     put(p, expected);
     c4.accessMode = accessMode;
     FILE4 f;
@@ -128,8 +134,7 @@ TEST_F(File4Test, BufferedScanReadsAheadAndSeesWritesAhead) {
 TEST_F(File4Test, LargeReadsSeeWhatTheCacheHolds) {
   for (unsigned char accessMode : {OPEN4_DENY_NONE, OPEN4_DENY_RW}) {
     const std::string p = path("large.dbf");
-    std::string expected(256 * 1024, '\0');
-    for (size_t i = 0; i < expected.size(); ++i) expected[i] = static_cast<char>('a' + i % 19);
+    std::string expected = patterned(256 * 1024, 19);
     put(p, expected);
     c4.accessMode = accessMode;
     FILE4 f;
