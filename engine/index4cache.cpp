@@ -226,6 +226,8 @@ int i4nodeGet(INDEX4* i4, TAG4* tag, uint32_t stored, NODE4** out) {
   return 0;
 }
 
+uint32_t i4cacheGeneration(const INDEX4* i4) { return i4->cache->gen; }
+
 int i4nodeAt(INDEX4* i4, TAG4* tag, int depth, uint32_t stored, NODE4** out) {
   const uint32_t gen = i4->cache->gen;
   if (tag->hintGen == gen) {

@@ -22,6 +22,7 @@ void i4linkToData(INDEX4* index, DATA4* data);
 int i4cacheInit(INDEX4* index);
 void i4cacheFree(INDEX4* index);
 int i4cacheTrim(INDEX4* index);  // between operations only
+uint32_t i4cacheGeneration(const INDEX4* index);  // changes whenever a cached node is released
 std::size_t i4cacheBytes(const INDEX4* index);
 
 // Write combining of node images: consecutive nodes go out in one write.
@@ -70,8 +71,16 @@ int t4removeAdded(TAG4* tag, const uint8_t* key, uint32_t rec);
 int t4settle(TAG4* tag);
 int i4settle(INDEX4* index);
 void t4pendingDrop(TAG4* tag);
-// One key into the tree now, no unique rule (engine/tag4tree.cpp).
-int t4insertKey(TAG4* tag, const uint8_t* key, uint32_t rec);
+// The path of the previous key of an ascending run of insertions, good while no node split on the
+// way and the node cache released nothing.
+struct T4FINGER {
+  TAG4PATH path;
+  bool valid = false;
+  uint32_t gen = 0;
+};
+// One key into the tree now, no unique rule, for keys put in in ascending order (engine/tag4tree.cpp):
+// a key that belongs in the leaf the previous one went into goes in without a descent from the root.
+int t4insertKeyNext(TAG4* tag, T4FINGER* finger, const uint8_t* key, uint32_t rec);
 
 // Tree descent for key maintenance and checks (engine/tag4tree.cpp): fills path down to the leaf
 // position of the first entry not less than (key, rec).

@@ -112,6 +112,7 @@ int t4settle(TAG4* t) {
   i4cursorsRelease(t->index);
   t->inOrder = 1;
   uint8_t bytes[16];
+  T4FINGER finger;
   for (std::size_t i = 0; i < n; ++i) {
     const uint8_t* e = nullptr;
     if (len <= 16) {
@@ -121,7 +122,7 @@ int t4settle(TAG4* t) {
     } else {
       e = &entries[std::size_t{order[i].index} * len];
     }
-    const int rc = t4insertKey(t, e, cdx4get32be(e + t->geom.keyLen));
+    const int rc = t4insertKeyNext(t, &finger, e, cdx4get32be(e + t->geom.keyLen));
     if (rc < 0) {
       t->inOrder = 0;
       // All of them stay pending: a key put in twice is still one entry.

@@ -363,15 +363,47 @@ int t4add(TAG4* t, const uint8_t* key, unsigned long recNo, short unique) {
   return i4cacheTrim(i4);
 }
 
-int t4insertKey(TAG4* t, const uint8_t* key, uint32_t rec) {
-  TAG4PATH p;
-  int rc = t4descend(t, key, rec, &p, L4_T4ADD);
-  if (rc < 0) return rc;
-  const int level = p.depth - 1;
-  if (sameEntry(t, p.node[level], p.pos[level], key, rec)) return 0;
-  i4versionBump(t->index);
-  if ((rc = insertAt(t, &p, level, p.pos[level], key, rec, 0)) < 0) return rc;
-  return i4cacheTrim(t->index);
+int t4insertKeyNext(TAG4* t, T4FINGER* f, const uint8_t* key, uint32_t rec) {
+  INDEX4* i4 = t->index;
+  const CDX4GEOM* g = &t->geom;
+  TAG4PATH& p = f->path;
+  int rc = 0;
+  int level = p.depth - 1;
+  // The previous key is in the finger's leaf: a key above it belongs there too when it is below
+  // the leaf's last key, or when no leaf follows.
+  bool near = false;
+  if (f->valid && f->gen == i4cacheGeneration(i4)) {
+    NODE4* leaf = p.node[level];
+    near = leaf->nKeys > 0 &&
+           (leaf->right == kCdx4NoNode || cdx4compare(g, key, rec, lastKey(leaf, g), lastRec(leaf, g)) < 0);
+  }
+  if (near) {
+    p.pos[level] = cdx4nodeLowerBound(p.node[level], g, key, g->keyLen, rec, true);
+  } else {
+    f->valid = false;
+    if ((rc = t4descend(t, key, rec, &p, L4_T4ADD)) < 0) return rc;
+    level = p.depth - 1;
+  }
+  NODE4* leaf = p.node[level];
+  if (!sameEntry(t, leaf, p.pos[level], key, rec)) {
+    const int before = leaf->nKeys;
+    i4versionBump(i4);
+    if ((rc = insertAt(t, &p, level, p.pos[level], key, rec, 0)) < 0) {
+      f->valid = false;
+      return rc;
+    }
+    // A split leaves the path behind.
+    if (leaf->nKeys != before + 1) f->valid = false;
+    else f->valid = true;
+  } else {
+    f->valid = true;
+  }
+  if ((rc = i4cacheTrim(i4)) < 0) {
+    f->valid = false;
+    return rc;
+  }
+  f->gen = i4cacheGeneration(i4);
+  return 0;
 }
 
 int t4remove(TAG4* t, const uint8_t* key, unsigned long recNo) {
