@@ -66,6 +66,10 @@ int expr4true(EXPR4* expr) {
   if (expr == nullptr) return error4(nullptr, E4_PARM_NULL, L4_EXPR4TRUE);
   if (expr->type != 'L')
     return error4describe(expr->c4, E4_RESULT, L4_EXPR4TRUE, "expecting logical result", expr->source, nullptr);
+  // ".NOT. DELETED()", the filter of every tag of the catalog, is the record's deletion flag: read
+  // without taking the evaluation registers.
+  if (expr->infoN == 2 && expr->info[0].routine == e4deleted && expr->info[1].routine == e4not && expr->data)
+    return expr->data->record[0] != '*' ? 1 : 0;
   char* value = nullptr;
   const int rc = expr4vary(expr, &value);
   if (rc < 0) return rc;
