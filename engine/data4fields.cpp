@@ -51,10 +51,11 @@ int d4fieldsBuild(DATA4* data) {
     D4DESC desc;
     long location = 0;
     d4descParse(dfile->descriptors + i * kDbfDescriptorSize, dfile4isVfp(dfile), &desc, &location);
-    // Stored offsets are used when they keep the field inside the record; other writers leave
-    // them 0, and then the running offset is right.
-    const unsigned fieldOffset =
-        (desc.storedOffset >= 1 && desc.storedOffset + desc.len <= dfile->recLen) ? desc.storedOffset : offset;
+    // Stored offsets are used when they keep the field inside the record (counted wide: a stored
+    // offset near 4 GiB must not wrap round into the record); other writers leave them 0, and then
+    // the running offset is right.
+    const bool inside = desc.storedOffset >= 1 && uint64_t{desc.storedOffset} + desc.len <= dfile->recLen;
+    const unsigned fieldOffset = inside ? desc.storedOffset : offset;
     offset += desc.len;
     if (desc.type == '0') {
       fillField(&nullFlags, desc, fieldOffset, data);

@@ -89,6 +89,8 @@ INSTANTIATE_TEST_SUITE_P(
                0, E4_DATA, L4_DESC_DATABASE_CORRUPT},
         Damage{"0x31 without its auto-increment mark", [](Bytes& b) { b[0] = 0x31; }, 0, E4_DATA,
                L4_DESC_VERSION_UNSUPPORTED},
+        // Found by fuzzing: the stored offset plus the length wrapped round into the record.
+        Damage{"stored field offset near 4 GiB", [](Bytes& b) { put32(b, 32 + 32 + 12, 0xFFFFFFFEu); }, 0, 0, 0},
         Damage{"0x31 with its mark", [](Bytes& b) {
                  b[0] = 0x31;
                  b[12] = 1;
