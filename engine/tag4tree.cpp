@@ -393,8 +393,7 @@ int t4insertKeyNext(TAG4* t, T4FINGER* f, const uint8_t* key, uint32_t rec) {
       return rc;
     }
     // A split leaves the path behind.
-    if (leaf->nKeys != before + 1) f->valid = false;
-    else f->valid = true;
+    f->valid = leaf->nKeys == before + 1;
   } else {
     f->valid = true;
   }
