@@ -98,6 +98,16 @@ inline void cdx4put32(uint8_t* p, uint32_t v) {
 inline void cdx4put32be(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (24 - 8 * i));
 }
+// The first min(avail, 8) bytes at p as a big-endian number, missing bytes as zeros, so that such
+// numbers order as the bytes do (sorting keys); and the eight bytes of one written back.
+inline uint64_t cdx4get64be(const uint8_t* p, unsigned avail) {
+  uint64_t v = 0;
+  for (unsigned i = 0; i < 8; ++i) v = (v << 8) | (i < avail ? p[i] : 0u);
+  return v;
+}
+inline void cdx4put64be(uint8_t* p, uint64_t v) {
+  for (int i = 0; i < 8; ++i) p[i] = static_cast<uint8_t>(v >> (56 - 8 * i));
+}
 
 // Parses a 1024-byte header image (512 header + 512 expression area). Returns 0, or -310 when the
 // bytes break the format: unusable lengths, positions outside the area, a bad extension.

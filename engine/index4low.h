@@ -74,7 +74,7 @@ void t4pendingDrop(TAG4* tag);
 // The path of the previous key of an ascending run of insertions, good while no node split on the
 // way and the node cache released nothing.
 struct T4FINGER {
-  TAG4PATH path;
+  TAG4PATH path{};
   bool valid = false;
   uint32_t gen = 0;
 };

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 
+#include "engine/cdx4format.h"
 #include "engine/cdx4node.h"
 #include "engine/error4loc.h"
 
@@ -186,12 +187,6 @@ struct SortItem {
   uint8_t* p;
 };
 
-uint64_t loadBig(const uint8_t* p, unsigned avail) {
-  uint64_t v = 0;
-  for (unsigned i = 0; i < 8; ++i) v = (v << 8) | (i < avail ? p[i] : 0);
-  return v;
-}
-
 inline int itemCmp(const SortItem& x, const SortItem& y, unsigned len) {
   if (x.hi != y.hi) return x.hi < y.hi ? -1 : 1;
   if (x.lo != y.lo) return x.lo < y.lo ? -1 : 1;
@@ -245,8 +240,8 @@ namespace {
 
 void fillItems(SortItem* items, uint8_t* const* p, size_t n, unsigned len) {
   for (size_t i = 0; i < n; ++i) {
-    items[i].hi = loadBig(p[i], len);
-    items[i].lo = len > 8 ? loadBig(p[i] + 8, len - 8) : 0;
+    items[i].hi = cdx4get64be(p[i], len);
+    items[i].lo = len > 8 ? cdx4get64be(p[i] + 8, len - 8) : 0;
     items[i].p = p[i];
   }
 }
@@ -258,10 +253,6 @@ void sortItems(SortItem* items, size_t n, unsigned len) {
   size_t sorted = 1;
   while (sorted < n && less3(items[sorted - 1], items[sorted]) <= 0) ++sorted;
   if (sorted < n) quickSort(items, n, less3);
-}
-
-void storeBig(uint8_t* out, uint64_t v, unsigned n) {
-  for (unsigned i = 0; i < n; ++i) out[i] = static_cast<uint8_t>(v >> (56 - 8 * i));
 }
 
 }  // namespace
@@ -416,8 +407,8 @@ int sort4get(SORT4* s, long* recNo, void** key, void** info) {
     }
     // The whole entry is in the item: no need to touch the entry's memory.
     uint8_t buf[16];
-    storeBig(buf, it.hi, 8);
-    storeBig(buf + 8, it.lo, 8);
+    cdx4put64be(buf, it.hi);
+    cdx4put64be(buf + 8, it.lo);
     std::memcpy(s->out, buf, s->cmpLen);
     splitEntry(s, s->out, recNo, key, info);
     return 0;

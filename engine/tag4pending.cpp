@@ -24,15 +24,6 @@ std::size_t gPendingLimit = std::size_t{16} << 20;
 
 unsigned entryLen(const TAG4* t) { return t->geom.keyLen + 4u; }
 
-// The first eight bytes of an entry as a number that orders as the bytes do.
-uint64_t prefixOf(const uint8_t* e, unsigned len) {
-  uint8_t b[8] = {};
-  std::memcpy(b, e, std::min(len, 8u));
-  uint64_t v = 0;
-  for (const uint8_t x : b) v = v << 8 | x;
-  return v;
-}
-
 }  // namespace
 
 void t4pendingLimitSet(std::size_t bytes) { gPendingLimit = bytes; }
@@ -98,7 +89,7 @@ int t4settle(TAG4* t) {
   }
   for (std::size_t i = 0; i < n; ++i) {
     const uint8_t* e = &entries[i * len];
-    order[i] = Item{prefixOf(e, len), len > 8 ? prefixOf(e + 8, len - 8) : 0, static_cast<uint32_t>(i)};
+    order[i] = Item{cdx4get64be(e, len), len > 8 ? cdx4get64be(e + 8, len - 8) : 0, static_cast<uint32_t>(i)};
   }
   if (len <= 16) {
     std::sort(order.begin(), order.end(), [](const Item& a, const Item& b) { return a.hi != b.hi ? a.hi < b.hi : a.lo < b.lo; });
@@ -116,8 +107,8 @@ int t4settle(TAG4* t) {
   for (std::size_t i = 0; i < n; ++i) {
     const uint8_t* e = nullptr;
     if (len <= 16) {
-      for (unsigned b = 0; b < 8; ++b) bytes[b] = static_cast<uint8_t>(order[i].hi >> (56 - 8 * b));
-      for (unsigned b = 0; b < 8; ++b) bytes[8 + b] = static_cast<uint8_t>(order[i].lo >> (56 - 8 * b));
+      cdx4put64be(bytes, order[i].hi);
+      cdx4put64be(bytes + 8, order[i].lo);
       e = bytes;
     } else {
       e = &entries[std::size_t{order[i].index} * len];
