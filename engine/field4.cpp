@@ -6,7 +6,7 @@
 #include "engine/data4low.h"
 #include "engine/error4loc.h"
 
-int f4check(const FIELD4* field, long location) {
+int f4checkFailed(const FIELD4* field, long location) {
   if (!field) return error4(nullptr, E4_PARM_NULL, location);
   if (field->structTag != kStructTag || !field->data || field->data->structTag != kStructTag)
     return error4describe(nullptr, E4_PARM, location, "Function was Passed an Invalid Structure Pointer", nullptr,
@@ -62,10 +62,10 @@ int f4number(const FIELD4* field) {
 }
 DATA4* f4data(const FIELD4* field) { return f4check(field, L4_F4PTR) == 0 ? field->data : nullptr; }
 
-char* f4assignPtr(FIELD4* field) {
+char* f4assignPtrLocked(FIELD4* field) {
   DATA4* data = field->data;
   CODE4* c4 = data->c4;
-  if (c4->lockEnforce && data->recNo > 0 && !d4locked(data, data->recNo)) {
+  if (!d4locked(data, data->recNo)) {
     error4describe(c4, E4_LOCK, L4_F4ASSIGNPTR, data->alias, field->name, nullptr);
     return nullptr;
   }

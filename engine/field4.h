@@ -42,7 +42,12 @@ FIELD4* d4fieldJ(DATA4* data, int number);
 int d4fieldNumber(DATA4* data, const char* name);
 
 // Checks a field handle on entry: 0, or raises -935 (null) / -930 (bad tag) at location.
-int f4check(const FIELD4* field, long location);
+int f4checkFailed(const FIELD4* field, long location);
+inline int f4check(const FIELD4* field, long location) {
+  if (field && field->structTag == kStructTag && field->data && field->data->structTag == kStructTag) [[likely]]
+    return 0;
+  return f4checkFailed(field, location);
+}
 
 // Members.
 char* f4ptr(const FIELD4* field);
@@ -53,8 +58,18 @@ const char* f4name(const FIELD4* field);
 int f4number(const FIELD4* field);  // from 1
 DATA4* f4data(const FIELD4* field);
 
-// Writing. Each goes through f4assignPtr, which marks the record changed and clears the null bit.
-char* f4assignPtr(FIELD4* field);
+// Writing. Each goes through f4assignPtr, which marks the record changed and clears the null bit;
+// with lock enforcement on and a record in the buffer it takes f4assignPtrLocked, which returns
+// null with the lock error raised when that record is not locked.
+char* f4assignPtrLocked(FIELD4* field);
+inline char* f4assignPtr(FIELD4* field) {
+  DATA4* data = field->data;
+  if (data->c4->lockEnforce && data->recNo > 0) [[unlikely]]
+    return f4assignPtrLocked(field);
+  data->recordChanged = 1;
+  if (field->nullable) data->record[field->nullByte] &= static_cast<char>(~field->nullMask);
+  return data->record + field->offset;
+}
 int f4blank(FIELD4* field);
 int f4assignN(FIELD4* field, const char* bytes, unsigned n);
 int f4assign(FIELD4* field, const char* text);

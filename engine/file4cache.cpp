@@ -6,12 +6,14 @@
 #include <mutex>
 #include <new>
 
+#include "engine/file4behind.h"
 #include "engine/file4layer.h"
 
 namespace {
 
 constexpr unsigned kMask = kCacheBlockSize - 1;
-constexpr size_t kSlabBlocks = 256;
+// A slab is one large page of blocks.
+constexpr size_t kSlabBlocks = veld::platform::kLargePage / kCacheBlockSize;
 
 FILE4CACHE& cacheOf(FILE4* f) { return f->c4->fileLayer->cache; }
 
@@ -40,6 +42,7 @@ void agePushFront(FILE4BLOCK* list, FILE4BLOCK* b) {
 void toListZero(FILE4CACHE& c, FILE4BLOCK* b) {
   agePushFront(&c.age[0], b);
   b->inListZero = c.passes;
+  b->spare = false;
 }
 
 // A block already in list 0 is left in place: relinking it would touch two more blocks' links,
@@ -112,7 +115,7 @@ int writeBlock(FILE4BLOCK* b) {
 bool grow(FILE4CACHE& c) {
   const size_t n = std::min(kSlabBlocks, c.maxBlocks - (c.usedBlocks + 0));
   if (n == 0) return false;
-  std::unique_ptr<char[]> data(new (std::nothrow) char[n * kCacheBlockSize]);
+  veld::platform::LargeRegion data(n * kCacheBlockSize);
   std::unique_ptr<FILE4BLOCK[]> blocks(new (std::nothrow) FILE4BLOCK[n]);
   if (!data || !blocks) return false;
   // Pushed from the last so that blocks are handed out in address order: blocks taken one after
@@ -131,6 +134,9 @@ bool grow(FILE4CACHE& c) {
 // no memory could be had or a block to reuse could not be written out (*rc says which).
 FILE4BLOCK* allocate(FILE4CACHE& c, FILE4* f, uint64_t pos, int* rc) {
   *rc = 0;
+  // A spare block is taken before the cache grows.
+  FILE4BLOCK* oldest = &c.age[kCacheAgeLists - 1];
+  if (!c.freeList && oldest->agePrev != oldest && oldest->agePrev->spare) release(c, oldest->agePrev);
   if (!c.freeList && (c.usedBlocks >= c.maxBlocks || !grow(c))) {
     if (c.usedBlocks == 0) {
       *rc = E4_MEMORY;
@@ -148,6 +154,7 @@ FILE4BLOCK* allocate(FILE4CACHE& c, FILE4* f, uint64_t pos, int* rc) {
   b->pos = pos;
   b->len = 0;
   b->dirty = false;
+  ++b->writes;
   std::memset(b->data, 0, kCacheBlockSize);
   FILE4BLOCK*& head = c.hash[bucket(c, f, pos)];
   b->hashNext = head;
@@ -308,8 +315,10 @@ int file4cacheStart(FILE4* f, int kind) {
 int file4cacheEnd(FILE4* f, bool write) {
   if (!f->buffered) return 0;
   const int rc = write ? file4cacheFlush(f) : 0;
+  file4behindEnd(f);
   FILE4CACHE& c = cacheOf(f);
   while (FILE4BLOCK* b = f->buffers->blocks) release(c, b);
+  f->buffers->behind.reset();
   f->buffers->cacheEnd = ~0ull;
   f->buffered = 0;
   f->bufferWrites = 0;
@@ -391,8 +400,14 @@ int file4cacheWrite(FILE4* f, uint64_t pos, const void* data, unsigned len) {
       if (!b && rc == 0) b = allocate(c, f, blockPos, &rc);
     } else {
       b = allocate(c, f, blockPos, &rc);
+      // A write growing the file into a new block leaves the one before it behind.
+      if (b && blockPos >= f->cachedLength && blockPos > 0 && file4behindAllowed(f)) {
+        FILE4BLOCK* before = lookup(c, f, blockPos - kCacheBlockSize);
+        if (before && before->dirty) file4behindLeft(f, before);
+      }
     }
     if (!b) return E4_WRITE;
+    ++b->writes;
     std::memcpy(b->data + offset, in + done, n);
     b->len = std::max(b->len, offset + n);
     b->dirty = true;
@@ -416,6 +431,7 @@ void file4cacheUpdate(FILE4* f, uint64_t pos, const void* data, unsigned len) {
   while (done < len) {
     const auto [blockPos, offset, n] = blockPart(pos, done, len);
     if (FILE4BLOCK* b = lookup(c, f, blockPos)) {
+      ++b->writes;
       std::memcpy(b->data + offset, in + done, n);
       b->len = std::max(b->len, offset + n);
     }
@@ -425,6 +441,7 @@ void file4cacheUpdate(FILE4* f, uint64_t pos, const void* data, unsigned len) {
 
 int file4cacheFlush(FILE4* f) {
   if (!f->buffered) return 0;
+  file4behindEnd(f);
   FILE4CACHE& c = cacheOf(f);
   std::vector<FILE4BLOCK*>& dirty = c.flushList;
   dirty.clear();
@@ -437,31 +454,32 @@ int file4cacheFlush(FILE4* f) {
     if (rc < 0) return rc;
   }
   std::sort(dirty.begin(), dirty.end(), [](const FILE4BLOCK* a, const FILE4BLOCK* b) { return a->pos < b->pos; });
+  // A block followed by the next one goes out whole: past its length it holds zeros, which is
+  // what the file holds there once the bytes after it are written.
+  auto adjacent = [&](size_t k) { return dirty[k]->pos == dirty[k - 1]->pos + kCacheBlockSize; };
   for (size_t i = 0; i < dirty.size();) {
-    // Whole blocks adjacent in the file and in memory go out as one write from where they are.
+    // Blocks adjacent in the file and in memory go out as one write from where they are.
     size_t j = i + 1;
-    unsigned total = dirty[i]->len;
-    while (j < dirty.size() && j - i < kSlabBlocks && dirty[j - 1]->len == kCacheBlockSize &&
-           dirty[j]->pos == dirty[j - 1]->pos + kCacheBlockSize && dirty[j]->data == dirty[j - 1]->data + kCacheBlockSize)
-      total += dirty[j++]->len;
+    while (j < dirty.size() && j - i < kSlabBlocks && adjacent(j) && dirty[j]->data == dirty[j - 1]->data + kCacheBlockSize)
+      ++j;
+    unsigned total = static_cast<unsigned>(j - i - 1) * kCacheBlockSize + dirty[j - 1]->len;
     if (j - i > 1) {
       if (file4writeDirect(f, dirty[i]->pos, dirty[i]->data, total) < 0) return E4_WRITE;
       for (size_t k = i; k < j; ++k) dirty[k]->dirty = false;
       i = j;
       continue;
     }
-    // Else runs of whole adjacent blocks go out as one write through the scratch area.
+    // Else runs of adjacent blocks go out as one write through the scratch area.
     j = i + 1;
-    while (j < dirty.size() && (j - i) * kCacheBlockSize < kCacheScratch && dirty[j - 1]->len == kCacheBlockSize &&
-           dirty[j]->pos == dirty[j - 1]->pos + kCacheBlockSize)
-      ++j;
+    while (j < dirty.size() && (j - i) * kCacheBlockSize < kCacheScratch && adjacent(j)) ++j;
     if (j - i == 1) {
       if (writeBlock(dirty[i]) < 0) return E4_WRITE;
     } else {
       total = 0;
       for (size_t k = i; k < j; ++k) {
-        std::memcpy(c.scratch.get() + total, dirty[k]->data, dirty[k]->len);
-        total += dirty[k]->len;
+        const unsigned n = k + 1 < j ? kCacheBlockSize : dirty[k]->len;
+        std::memcpy(c.scratch.get() + total, dirty[k]->data, n);
+        total += n;
       }
       if (file4writeDirect(f, dirty[i]->pos, c.scratch.get(), total) < 0) return E4_WRITE;
       for (size_t k = i; k < j; ++k) dirty[k]->dirty = false;
@@ -487,12 +505,25 @@ void file4cacheDrop(FILE4* f, uint64_t pos) {
     if (b->pos >= pos) {
       release(c, b);
     } else if (b->pos + b->len > pos) {
+      ++b->writes;
       const unsigned keep = static_cast<unsigned>(pos - b->pos);
       std::memset(b->data + keep, 0, b->len - keep);
       b->len = keep;
     }
     b = next;
   }
+}
+
+void file4cacheSpare(FILE4* f, FILE4BLOCK* b) {
+  b->dirty = false;
+  b->spare = true;
+  b->inListZero = 0;
+  ageUnlink(b);
+  FILE4BLOCK* oldest = &cacheOf(f).age[kCacheAgeLists - 1];
+  b->ageNext = oldest;
+  b->agePrev = oldest->agePrev;
+  oldest->agePrev->ageNext = b;
+  oldest->agePrev = b;
 }
 
 void file4cacheRelease(FILE4CACHE* c) {

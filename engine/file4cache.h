@@ -6,13 +6,16 @@
 // `len` valid bytes (less than the block size only at the file's end); bytes past `len` are zero.
 // Ageing: a block that is used moves to the front of list 0 (one already in list 0 stays where it
 // is); a block to reuse is taken from the back of list 4; when list 4 is empty every list moves
-// down by one (a pass).
+// down by one (a pass). Blocks written out behind a growing file's writer go to the back of list 4
+// as spares, taken even before the cache grows, so that streaming a file through keeps few blocks.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+#include "platform/large_memory.h"
 
 struct FILE4;
 struct CODE4;
@@ -23,6 +26,8 @@ struct FILE4BLOCK {
   char* data = nullptr;
   unsigned len = 0;
   bool dirty = false;
+  uint32_t writes = 0;      // rises whenever the block's bytes or identity change
+  bool spare = false;       // written out behind the writer and not used since: reused first
   uint32_t inListZero = 0;  // the cache's pass count when the block went to list 0
   FILE4BLOCK* hashNext = nullptr;
   FILE4BLOCK* ageNext = nullptr;  // circular list through a sentinel
@@ -46,7 +51,7 @@ struct FILE4CACHE {
   size_t hashMask = 0;
   FILE4BLOCK age[kCacheAgeLists];  // sentinels
   FILE4BLOCK* freeList = nullptr;
-  std::vector<std::unique_ptr<char[]>> slabs;
+  std::vector<veld::platform::LargeRegion> slabs;
   std::vector<std::unique_ptr<FILE4BLOCK[]>> descriptorSlabs;
   std::unique_ptr<char[]> scratch;  // contiguous runs for loads and flushes
   unsigned nextHashStart = 0;
@@ -74,6 +79,9 @@ void file4cacheUpdate(FILE4* f, uint64_t pos, const void* data, unsigned len);
 // Writes out the dirty blocks of f, lowest position first, and sets the system length to the
 // cached one when writes stay buffered. 0 or E4_WRITE / E4_LEN_SET.
 int file4cacheFlush(FILE4* f);
+// b, a block of f just written out behind the writer, becomes clean and the first to be reused
+// (before the cache grows) unless it is used again first.
+void file4cacheSpare(FILE4* f, FILE4BLOCK* b);
 // Drops the blocks of f at or above pos (the block holding pos is cut there).
 void file4cacheDrop(FILE4* f, uint64_t pos);
 // Releases all block memory of the context's cache.

@@ -59,8 +59,14 @@ struct FILE4LAYER {
 // file's own read-ahead buffer). Touched by the caller thread only.
 constexpr int kFile4WatchMax = 8;
 
+struct FILE4BEHIND;
+struct FILE4BEHINDDELETE {
+  void operator()(FILE4BEHIND* b) const;
+};
+
 struct FILE4BUFFERS {
   FILE4BLOCK* blocks = nullptr;            // this file's cached blocks (cache's per-file list)
+  std::unique_ptr<FILE4BEHIND, FILE4BEHINDDELETE> behind;  // write-behind runs (engine/file4behind.h)
   uint64_t cacheEnd = ~0ull;               // the file's end as its cached blocks know it, if known
   uint64_t lastLoadEnd = ~0ull;            // end of the last run loaded from the file
   unsigned hashStart = 0;

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -40,6 +39,17 @@ struct Context {
   }
   ~Context() { code4initUndo(&c4); }
 };
+
+// The text of STR(v,11,0) for the non-negative values of the rows, without the cost of a general
+// formatter (which the SQLite side, binding integers, does not pay either).
+void rightJustified(long v, char* out) {
+  int k = 11;
+  do {
+    out[--k] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v > 0 && k > 0);
+  while (k > 0) out[--k] = ' ';
+}
 
 DATA4* openTable(CODE4* c4, const std::string& dir) {
   c4->accessMode = OPEN4_DENY_RW;
@@ -119,7 +129,8 @@ double engineSeeks(const std::string& dir, long n, long count, bool loc) {
     int rc;
     if (loc) {
       benchRow(i, &row);
-      std::snprintf(text, sizeof text, "%11ld%11ld", row.pathID, row.fnHash);
+      rightJustified(row.pathID, text);
+      rightJustified(row.fnHash, text + 11);
       rc = d4seekN(d, text, 22);
     } else {
       rc = d4seekDouble(d, static_cast<double>(i));
