@@ -161,6 +161,61 @@ TEST_P(D4FaultTest, PackReturnsTheError) {
       });
 }
 
+// Enough appends to an exclusive table that its memo file is written behind the appends while
+// they go on: a fault is either absorbed (a failed write behind leaves its blocks for the close)
+// or reported, by an append or by the close; when nothing is reported every record is there.
+TEST_P(D4FaultTest, ManyAppendsArriveOrFail) {
+  if (GetParam().accessMode != OPEN4_DENY_RW || GetParam().shortBytes != 0) GTEST_SKIP() << "exclusive tables only";
+  // With the background threads this time: the write-behind thread writes the runs.
+  code4initUndo(&c4);
+  c4.noThreads = 0;
+  ASSERT_EQ(code4init(&c4), 0);
+  c4.errOff = 1;
+  c4.log = 0;
+  const int kAppends = 1500;
+  auto memo = [](int id) { return "m" + std::to_string(id) + std::string(400, static_cast<char>('a' + id % 26)); };
+  for (uint64_t n = 1;; ++n) {
+    SCOPED_TRACE(testing::Message() << "write " << n);
+    ASSERT_NO_FATAL_FAILURE(seed());
+    DATA4* d = openForTest();
+    ASSERT_NE(d, nullptr);
+    arm(n);
+    int rc = 0;
+    for (int id = 4; id < 4 + kAppends && rc == 0; ++id) {
+      d4appendStart(d, 0);
+      d4blank(d);
+      f4assignLong(d4field(d, "ID"), id);
+      const std::string text = memo(id);
+      f4memoAssignN(d4field(d, "M"), text.data(), static_cast<unsigned>(text.size()));
+      rc = d4append(d);
+    }
+    const int closeRc = d4close(d);
+    const bool injected = fault_.injected() > 0;
+    fault_.disarm();
+    error4set(&c4, 0);
+    if (rc == 0 && closeRc == 0) {
+      c4.accessMode = OPEN4_DENY_RW;
+      DATA4* again = d4open(&c4, path("f.dbf").c_str());
+      c4.accessMode = OPEN4_DENY_NONE;
+      ASSERT_NE(again, nullptr);
+      ASSERT_EQ(d4recCount(again), 3 + kAppends);
+      EXPECT_EQ(d4verify(again, nullptr, nullptr), 0);
+      for (int id = 4; id < 4 + kAppends; id += 7) {
+        ASSERT_EQ(d4go(again, id), 0);
+        ASSERT_EQ(f4long(d4field(again, "ID")), id);
+        ASSERT_EQ(std::string(f4memoPtr(d4field(again, "M")), f4memoLen(d4field(again, "M"))), memo(id)) << id;
+      }
+      ASSERT_EQ(d4close(again), 0);
+    } else {
+      EXPECT_TRUE(injected);
+      EXPECT_TRUE(rc == E4_WRITE || closeRc < 0) << rc << " " << closeRc;
+    }
+    error4set(&c4, 0);
+    if (!injected) break;
+    ASSERT_LT(n, 60u);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, D4FaultTest,
                          ::testing::Values(FaultMode{"vfp-once", 30, false, 0}, FaultMode{"vfp-sticky", 30, true, 0},
                                            FaultMode{"vfp-torn", 30, false, 3}, FaultMode{"fox2x-once", 25, false, 0},
