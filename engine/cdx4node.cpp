@@ -93,8 +93,8 @@ int cdx4nodeReserve(NODE4* n, const CDX4GEOM* g, int entries) {
   const int cap = std::min(most, std::max(entries, n->capacity + n->capacity / 2 + 4));
   auto* ent = static_cast<uint8_t*>(std::malloc(cdx4nodeBytes(g, cap)));
   if (!ent) return E4_MEMORY;
-  NODE4** kids = nullptr;
-  if (n->kids && !(kids = static_cast<NODE4**>(std::malloc(sizeof(NODE4*) * cap)))) {
+  NODE4KID* kids = nullptr;
+  if (n->kids && !(kids = static_cast<NODE4KID*>(std::malloc(sizeof(NODE4KID) * cap)))) {
     std::free(ent);
     return E4_MEMORY;
   }
@@ -180,8 +180,8 @@ int cdx4nodeInsertNeed(NODE4* n, const CDX4GEOM* g, int pos, const uint8_t* key,
   cdx4setEntry(n, g, pos, kl > sizeof keyCopy ? large.data() : keyCopy, rec, child);
   // Cached child pointers move with their entries.
   if (n->kids && n->kidsGen) {
-    std::memmove(n->kids + pos + 1, n->kids + pos, after * sizeof(NODE4*));
-    n->kids[pos] = nullptr;
+    std::memmove(n->kids + pos + 1, n->kids + pos, after * sizeof(NODE4KID));
+    n->kids[pos] = NODE4KID{};
   }
   n->nKeys++;
   n->changed = 1;
@@ -212,7 +212,7 @@ void cdx4nodeRemove(NODE4* n, const CDX4GEOM* g, int pos) {
   std::memmove(cdx4key(n, g, pos), cdx4key(n, g, pos + 1), static_cast<size_t>(after) * g->keyLen);
   std::memmove(cdx4recs(n, g) + pos, cdx4recs(n, g) + pos + 1, after * 4u);
   if (!cdx4isLeaf(n)) std::memmove(cdx4children(n, g) + pos, cdx4children(n, g) + pos + 1, after * 4u);
-  if (n->kids && n->kidsGen) std::memmove(n->kids + pos, n->kids + pos + 1, after * sizeof(NODE4*));
+  if (n->kids && n->kidsGen) std::memmove(n->kids + pos, n->kids + pos + 1, after * sizeof(NODE4KID));
   n->nKeys--;
   n->changed = 1;
 }
@@ -248,6 +248,10 @@ int cdx4nodeLowerBound(const NODE4* n, const CDX4GEOM* g, const uint8_t* key, un
   };
   int lo = 0, hi = n->nKeys;
   if (hi == 0) return 0;
+  // The probes of the search below depend on each other; asking for every line of the keys first
+  // lets their loads from memory overlap.
+  const uint8_t* keys = n->ent;
+  for (size_t at = 0, end = static_cast<size_t>(hi) * g->keyLen; at < end; at += 64) __builtin_prefetch(keys + at);
   // Keys added in ascending order (record numbers, directories in order) land after the last; a
   // seek (no record number) goes straight to the search, where the last key would be a miss more.
   if (useRec) {

@@ -62,6 +62,14 @@ inline unsigned cdx4branchCapacity(const CDX4GEOM* g) { return (g->nodeSize - 12
 // Most entries a leaf can hold (two bytes per entry at least), plus room for one pending insert.
 inline unsigned cdx4leafCapacity(const CDX4GEOM* g) { return (g->nodeSize - kCdx4LeafStart) / 2 + 1; }
 
+struct NODE4;
+// A cached child of a branch entry, with where its keys were when it was cached: a descent asks
+// for them while the child itself is still on its way (a hint only; the child may have moved them).
+struct NODE4KID {
+  NODE4* node;
+  const uint8_t* keys;
+};
+
 // One node decoded into arrays of its entries: the keys side by side (so that a search reads only
 // keys), then the record numbers, then the child offsets (both native).
 struct NODE4 {
@@ -81,7 +89,7 @@ struct NODE4 {
   size_t* account;
   // Branches: the cached nodes of the children by entry, kept by the node cache and valid while
   // kidsGen equals the cache's generation; moving entries invalidates them (kidsGen 0).
-  NODE4** kids;
+  NODE4KID* kids;
   uint32_t kidsGen;
 };
 

@@ -249,24 +249,27 @@ int i4nodeAt(INDEX4* i4, TAG4* tag, int depth, uint32_t stored, NODE4** out) {
 int i4nodeChild(INDEX4* i4, TAG4* tag, NODE4* branch, int i, NODE4** out) {
   I4CACHE* c = i4->cache;
   if (branch->kidsGen == c->gen) {
-    if (NODE4* kid = branch->kids[i]) {
-      *out = kid;
-      entryOf(kid)->used = ++c->clock;
-      touch(c, entryOf(kid));
+    const NODE4KID& kid = branch->kids[i];
+    if (kid.node) {
+      // The child's keys are asked for together with the child: the search in it needs both.
+      for (unsigned at = 0; at < 512; at += 64) __builtin_prefetch(kid.keys + at);
+      *out = kid.node;
+      entryOf(kid.node)->used = ++c->clock;
+      touch(c, entryOf(kid.node));
       return 0;
     }
   } else {
     if (!branch->kids) {
-      branch->kids = static_cast<NODE4**>(std::malloc(sizeof(NODE4*) * branch->capacity));
+      branch->kids = static_cast<NODE4KID*>(std::malloc(sizeof(NODE4KID) * branch->capacity));
       if (!branch->kids) return i4nodeGet(i4, tag, cdx4child(branch, &tag->geom, i), out);
     }
-    std::memset(branch->kids, 0, sizeof(NODE4*) * branch->nKeys);
+    std::memset(static_cast<void*>(branch->kids), 0, sizeof(NODE4KID) * branch->nKeys);
     branch->kidsGen = c->gen;
   }
   const int rc = i4nodeGet(i4, tag, cdx4child(branch, &tag->geom, i), out);
   // The read may have released entries (and so changed the generation): keep the pointer only
   // when the others still hold.
-  if (rc == 0 && branch->kidsGen == c->gen) branch->kids[i] = *out;
+  if (rc == 0 && branch->kidsGen == c->gen) branch->kids[i] = NODE4KID{*out, (*out)->ent};
   return rc;
 }
 
