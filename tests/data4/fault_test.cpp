@@ -164,8 +164,9 @@ TEST_P(D4FaultTest, PackReturnsTheError) {
 // Enough appends to an exclusive table that its memo file is written behind the appends while
 // they go on: a fault is either absorbed (a failed write behind leaves its blocks for the close)
 // or reported, by an append or by the close; when nothing is reported every record is there.
-TEST_P(D4FaultTest, ManyAppendsArriveOrFail) {
-  if (GetParam().accessMode != OPEN4_DENY_RW || GetParam().shortBytes != 0) GTEST_SKIP() << "exclusive tables only";
+class D4FaultExclusiveTest : public D4FaultTest {};
+
+TEST_P(D4FaultExclusiveTest, ManyAppendsArriveOrFail) {
   // With the background threads this time: the write-behind thread writes the runs.
   code4initUndo(&c4);
   c4.noThreads = 0;
@@ -221,6 +222,11 @@ INSTANTIATE_TEST_SUITE_P(Modes, D4FaultTest,
                                            FaultMode{"vfp-torn", 30, false, 3}, FaultMode{"fox2x-once", 25, false, 0},
                                            FaultMode{"fox2x-sticky-torn", 25, true, 5},
                                            FaultMode{"exclusive-once", 30, false, 0, OPEN4_DENY_RW},
+                                           FaultMode{"exclusive-sticky", 30, true, 0, OPEN4_DENY_RW}),
+                         CaseName());
+
+INSTANTIATE_TEST_SUITE_P(Modes, D4FaultExclusiveTest,
+                         ::testing::Values(FaultMode{"exclusive-once", 30, false, 0, OPEN4_DENY_RW},
                                            FaultMode{"exclusive-sticky", 30, true, 0, OPEN4_DENY_RW}),
                          CaseName());
 
