@@ -58,11 +58,15 @@ int writeNode(I4BUILD* b, NODE4* n) {
   return 0;
 }
 
-bool roomFor(I4BUILD* b, NODE4* n, const uint8_t* key) {
-  const CDX4GEOM* g = &b->tag->geom;
-  if (!cdx4isLeaf(n)) return static_cast<unsigned>(n->nKeys) < cdx4branchCapacity(g);
+// Bytes the key needs at the end of leaf n (0 for a branch).
+int needAtEnd(NODE4* n, const CDX4GEOM* g, const uint8_t* key) {
+  if (!cdx4isLeaf(n)) return 0;
   int stored = 0;
-  const int need = cdx4leafNeed(n, g, n->nKeys, key, &stored);
+  return cdx4leafNeed(n, g, n->nKeys, key, &stored);
+}
+
+bool roomFor(const CDX4GEOM* g, NODE4* n, int need) {
+  if (!cdx4isLeaf(n)) return static_cast<unsigned>(n->nKeys) < cdx4branchCapacity(g);
   return cdx4leafFree(n, g) >= need;
 }
 
@@ -77,7 +81,8 @@ int addTo(I4BUILD* b, int lv, const uint8_t* key, uint32_t rec, uint32_t child) 
     startNode(b, lv, kCdx4NoNode);
   }
   NODE4* n = b->level[lv];
-  if (n->nKeys > 0 && !roomFor(b, n, key)) {
+  int need = needAtEnd(n, g, key);
+  if (n->nKeys > 0 && !roomFor(g, n, need)) {
     // The node is complete: its successor on this level takes the next offset, it is written
     // with that right neighbour, and its greatest key goes up.
     const uint32_t full = n->offset;
@@ -91,9 +96,10 @@ int addTo(I4BUILD* b, int lv, const uint8_t* key, uint32_t rec, uint32_t child) 
     startNode(b, lv, full);
     if ((rc = addTo(b, lv + 1, last, lastRec, full)) < 0) return rc;
     n = b->level[lv];
+    need = needAtEnd(n, g, key);  // first in its node: nothing shared with a key before it
   }
-  // Build nodes have room for any node's entries.
-  return cdx4nodeInsert(n, g, n->nKeys, key, rec, child) == 0 ? 0 : i4corrupt(b->i4, L4_I4REINDEX);
+  // Build nodes have room for any node's entries; their leaves are in this writer's encoding.
+  return cdx4nodeInsertNeed(n, g, n->nKeys, key, rec, child, need) == 0 ? 0 : i4corrupt(b->i4, L4_I4REINDEX);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "engine/cdx4format.h"
@@ -246,13 +247,45 @@ void fillItems(SortItem* items, uint8_t* const* p, size_t n, unsigned len) {
   }
 }
 
+// Sorts by hi alone, keeping the order of equal ones (least significant byte first): the order by
+// (hi, lo) when lo already ascends. False, with nothing changed, when that is not so or no room.
+bool radixSortByHi(SortItem* items, size_t n) {
+  for (size_t i = 1; i < n; ++i)
+    if (items[i].lo < items[i - 1].lo) return false;
+  std::unique_ptr<SortItem[]> spare(new (std::nothrow) SortItem[n]);
+  if (!spare) return false;
+  size_t count[8][256] = {};
+  for (size_t i = 0; i < n; ++i)
+    for (int d = 0; d < 8; ++d) ++count[d][(items[i].hi >> (8 * d)) & 255];
+  SortItem* from = items;
+  SortItem* to = spare.get();
+  for (int d = 0; d < 8; ++d) {
+    size_t* c = count[d];
+    if (c[(items[0].hi >> (8 * d)) & 255] == n) continue;  // one value of this byte throughout
+    size_t at = 0;
+    for (int v = 0; v < 256; ++v) {
+      const size_t k = c[v];
+      c[v] = at;
+      at += k;
+    }
+    for (size_t i = 0; i < n; ++i) to[c[(from[i].hi >> (8 * d)) & 255]++] = from[i];
+    std::swap(from, to);
+  }
+  if (from != items) std::memcpy(static_cast<void*>(items), from, n * sizeof(SortItem));
+  return true;
+}
+
 void sortItems(SortItem* items, size_t n, unsigned len) {
   auto less3 = [len](const SortItem& a, const SortItem& b) { return itemCmp(a, b, len); };
   // Keys supplied in record order are often in order already (identifiers, folders added in turn):
   // one look over them spares the sort.
   size_t sorted = 1;
   while (sorted < n && less3(items[sorted - 1], items[sorted]) <= 0) ++sorted;
-  if (sorted < n) quickSort(items, n, less3);
+  if (sorted == n) return;
+  // Many entries compared whole by their prefix and put with ascending record numbers (which end
+  // the compared bytes, in lo): sorting by hi while keeping that order is cheaper than comparing.
+  if (len <= 16 && n >= 4096 && radixSortByHi(items, n)) return;
+  quickSort(items, n, less3);
 }
 
 }  // namespace
@@ -400,8 +433,11 @@ int sort4get(SORT4* s, long* recNo, void** key, void** info) {
       splitEntry(s, s->pointers[s->getPos++], recNo, key, info);
       return 0;
     }
-    const SortItem& it = static_cast<const SortItem*>(s->items)[s->getPos++];
+    const SortItem* items = static_cast<const SortItem*>(s->items);
+    const SortItem& it = items[s->getPos++];
     if (s->cmpLen > 16 || s->infoLen) {
+      // Sorted entries lie all over memory: the ones a few calls ahead are asked for now.
+      if (s->getPos + 8 < s->pointersUsed) __builtin_prefetch(items[s->getPos + 8].p);
       splitEntry(s, it.p, recNo, key, info);
       return 0;
     }

@@ -3,6 +3,7 @@
 // build leaves the progress fraction at 1 and the counter at 0.
 #include <algorithm>
 #include <random>
+#include <string>
 
 #include "engine/sort4.h"
 #include "tests/index4/index4_fixture.h"
@@ -56,36 +57,63 @@ TEST_F(KeysTest, RefusedWriteRestoresEveryTag) {
   EXPECT_TRUE(readFile(path("k.cdx")) == before);
 }
 
-TEST_F(KeysTest, SortSpillsAndMergesInOrder) {
-  std::mt19937 rng(5);
-  std::vector<std::pair<uint32_t, long>> want;
-  const size_t savedLimit = sort4memoryLimit();
-  const unsigned savedPool = c4.memSizeSortPool;
-  c4.memSizeSortPool = 2048;
-  sort4memoryLimitSet(8192);
-  SORT4 sort;
-  ASSERT_EQ(sort4init(&sort, &c4, 4, 0), 0);
-  for (long r = 1; r <= 5000; ++r) {
-    const uint32_t k = rng() % 700;  // many equal keys
-    const uint8_t key[4] = {static_cast<uint8_t>(k >> 24), static_cast<uint8_t>(k >> 16), static_cast<uint8_t>(k >> 8),
-                            static_cast<uint8_t>(k)};
-    ASSERT_EQ(sort4put(&sort, r, key, nullptr), 0);
-    want.emplace_back(k, r);
+// The sort returns (key, record) in order whichever way it goes: spilled and merged, or in memory
+// by comparisons or by the byte-wise sort of short entries put with ascending record numbers.
+TEST_F(KeysTest, SortReturnsEntriesInOrder) {
+  struct Case {
+    const char* what;
+    unsigned keyLen;
+    bool spill;
+    bool recordsAscending;
+    long count;
+    uint32_t distinct;  // few: many equal keys
+  };
+  const Case cases[] = {
+      {"spilled and merged", 4, true, true, 5000, 700},
+      {"in memory, short entries", 8, false, true, 20000, 300},
+      {"in memory, short entries, all distinct", 8, false, true, 20000, 1u << 30},
+      {"in memory, records out of order", 8, false, false, 20000, 300},
+      {"in memory, four-byte keys", 4, false, true, 20000, 50},
+      {"in memory, long keys", 20, false, true, 20000, 300},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::mt19937 rng(5);
+    using Entry = std::pair<std::string, long>;  // keys compare as unsigned bytes
+    std::vector<Entry> want;
+    const size_t savedLimit = sort4memoryLimit();
+    const unsigned savedPool = c4.memSizeSortPool;
+    if (c.spill) {
+      c4.memSizeSortPool = 2048;
+      sort4memoryLimitSet(8192);
+    }
+    SORT4 sort;
+    ASSERT_EQ(sort4init(&sort, &c4, c.keyLen, 0), 0);
+    for (long i = 1; i <= c.count; ++i) {
+      const long r = c.recordsAscending ? i : 1 + static_cast<long>((i * 7919) % c.count);
+      const uint32_t k = rng() % c.distinct;
+      std::string key(c.keyLen, '\0');
+      for (unsigned b = 0; b < c.keyLen; ++b) key[b] = static_cast<char>(k >> (8 * (3 - b % 4)));
+      ASSERT_EQ(sort4put(&sort, r, key.data(), nullptr), 0);
+      want.emplace_back(key, r);
+    }
+    std::sort(want.begin(), want.end());
+    ASSERT_EQ(sort4getInit(&sort), 0);
+    if (c.spill) {
+      EXPECT_GE(sort4spools(&sort), 5u);
+    }
+    std::vector<Entry> got;
+    long rec = 0;
+    void* key = nullptr;
+    while (sort4get(&sort, &rec, &key, nullptr) == 0) {
+      const uint8_t* k = static_cast<const uint8_t*>(key);
+      got.emplace_back(std::string(reinterpret_cast<const char*>(k), c.keyLen), rec);
+    }
+    EXPECT_EQ(sort4free(&sort), 0);
+    sort4memoryLimitSet(savedLimit);
+    c4.memSizeSortPool = savedPool;
+    EXPECT_TRUE(got == want);
   }
-  std::sort(want.begin(), want.end());
-  ASSERT_EQ(sort4getInit(&sort), 0);
-  EXPECT_GE(sort4spools(&sort), 5u);
-  std::vector<std::pair<uint32_t, long>> got;
-  long rec = 0;
-  void* key = nullptr;
-  while (sort4get(&sort, &rec, &key, nullptr) == 0) {
-    const uint8_t* k = static_cast<const uint8_t*>(key);
-    got.emplace_back((uint32_t{k[0]} << 24) | (uint32_t{k[1]} << 16) | (uint32_t{k[2]} << 8) | k[3], rec);
-  }
-  EXPECT_EQ(sort4free(&sort), 0);
-  sort4memoryLimitSet(savedLimit);
-  c4.memSizeSortPool = savedPool;
-  EXPECT_EQ(got, want);
 }
 
 TEST_F(KeysTest, BuildProgress) {
