@@ -1,8 +1,9 @@
-// Write-behind of growing files whose writes stay in the block cache: whole blocks that writes at
-// the file's end leave behind are gathered into runs of adjacent blocks, copied, and each run is
-// handed to the write-behind thread while the caller goes on. The blocks stay dirty until the
-// caller takes the finished run back: then those not changed since the copy become clean, so a
-// failed write (or a change meanwhile) leaves them for the flush to write.
+// Write-behind of growing files whose writes stay in the block cache: blocks that writes at the
+// file's end leave behind are gathered into runs of adjacent blocks, copied whole (zeros past a
+// block's length, as in the file), and each run is handed to the write-behind thread while the
+// caller goes on. The blocks stay dirty until the caller takes the finished run back: then those
+// not changed since the copy become clean, so a failed write (or a change meanwhile) leaves them
+// for the flush to write.
 #pragma once
 
 #include <cstdint>
