@@ -20,6 +20,7 @@ void fillField(FIELD4* f, const D4DESC& desc, unsigned offset, DATA4* data) {
   f->offset = offset;
   f->fieldFlags = desc.flags;
   f->data = data;
+  f->c4 = data->c4;
   const bool vfp = dfile4isVfp(data->dataFile);
   if (vfp) {
     f->nullable = (desc.flags & kFieldFlagNull) != 0;

@@ -14,19 +14,19 @@ namespace {
 
 int entry(FIELD4* field, long location) {
   if (int rc = f4check(field, location)) return rc;
-  return field->data->c4->errorCode < 0 ? -1 : 0;
+  return field->c4->errorCode < 0 ? -1 : 0;
 }
 
 int unsupported(FIELD4* field, long location) {
   const char type[2] = {field->type, 0};
-  return error4describe(field->data->c4, E4_PARM, L4_DESC_FIELD_FUNCTION_TYPE, field->name, type,
-                        error4text(field->data->c4, location));
+  return error4describe(field->c4, E4_PARM, L4_DESC_FIELD_FUNCTION_TYPE, field->name, type,
+                        error4text(field->c4, location));
 }
 
 // The field pointer for a write, or null with the error already raised.
 char* target(FIELD4* field) { return f4assignPtr(field); }
 
-int failed(FIELD4* field) { return field->data->c4->errorCode < 0 ? field->data->c4->errorCode : -1; }
+int failed(FIELD4* field) { return field->c4->errorCode < 0 ? field->c4->errorCode : -1; }
 
 bool isText(char type) { return type == 'C' || type == 'N' || type == 'F' || type == 'D' || type == 'L'; }
 
@@ -90,7 +90,7 @@ int f4blank(FIELD4* field) {
 
 int f4assignN(FIELD4* field, const char* bytes, unsigned n) {
   if (int rc = entry(field, L4_F4ASSIGNN)) return rc;
-  if (n > 0 && !bytes) return error4(field->data->c4, E4_PARM_NULL, L4_F4ASSIGNN);
+  if (n > 0 && !bytes) return error4(field->c4, E4_PARM_NULL, L4_F4ASSIGNN);
   char* p = target(field);
   if (!p) return failed(field);
   if (n <= field->len) {
@@ -104,7 +104,7 @@ int f4assignN(FIELD4* field, const char* bytes, unsigned n) {
 
 int f4assign(FIELD4* field, const char* text) {
   if (int rc = entry(field, L4_F4ASSIGN)) return rc;
-  if (!text) return error4(field->data->c4, E4_PARM_NULL, L4_F4ASSIGN);
+  if (!text) return error4(field->c4, E4_PARM_NULL, L4_F4ASSIGN);
   const size_t n = std::strlen(text);
   if (field->type != 'N' && field->type != 'F')
     return f4assignN(field, text, n > field->len ? field->len + 1u : static_cast<unsigned>(n));
@@ -120,7 +120,7 @@ int f4assign(FIELD4* field, const char* text) {
 
 int f4assignWideN(FIELD4* field, const char16_t* text, unsigned chars) {
   if (int rc = entry(field, L4_F4ASSIGNWIDE)) return rc;
-  if (!text && chars) return error4(field->data->c4, E4_PARM_NULL, L4_F4ASSIGNWIDE);
+  if (!text && chars) return error4(field->c4, E4_PARM_NULL, L4_F4ASSIGNWIDE);
   if (field->type != 'W' && field->type != 'O') return unsupported(field, L4_F4ASSIGNWIDE);
   const unsigned long bytes = 2ul * chars;
   int rc = f4assignN(field, reinterpret_cast<const char*>(text),
@@ -132,7 +132,7 @@ int f4assignWideN(FIELD4* field, const char16_t* text, unsigned chars) {
 }
 
 int f4assignWide(FIELD4* field, const char16_t* text) {
-  if (!text) return f4check(field, L4_F4ASSIGNWIDE) ? -1 : error4(field->data->c4, E4_PARM_NULL, L4_F4ASSIGNWIDE);
+  if (!text) return f4check(field, L4_F4ASSIGNWIDE) ? -1 : error4(field->c4, E4_PARM_NULL, L4_F4ASSIGNWIDE);
   unsigned chars = 0;
   while (text[chars] && chars < 0x7FFFFFFFu) ++chars;
   return f4assignWideN(field, text, chars);
@@ -240,7 +240,7 @@ int f4assignDouble(FIELD4* field, double value) {
 
 int f4assignCurrency(FIELD4* field, const char* text) {
   if (int rc = entry(field, L4_F4ASSIGNCURRENCY)) return rc;
-  if (!text) return error4(field->data->c4, E4_PARM_NULL, L4_F4ASSIGNCURRENCY);
+  if (!text) return error4(field->c4, E4_PARM_NULL, L4_F4ASSIGNCURRENCY);
   if (field->type != 'Y') return f4assign(field, text);
   int64_t units = 0;
   if (!parseCurrency(text, &units)) units = 0;

@@ -18,7 +18,7 @@ int reserve(FIELD4* field, unsigned n, long location) {
   char* grown = static_cast<char*>(std::realloc(m->contents, static_cast<size_t>(n) + 2));
   if (!grown) {
     m->len = 0;
-    return error4(field->data->c4, E4_MEMORY, location);
+    return error4(field->c4, E4_MEMORY, location);
   }
   m->contents = grown;
   m->lenMax = n;
@@ -27,7 +27,7 @@ int reserve(FIELD4* field, unsigned n, long location) {
 
 int entry(FIELD4* field, long location) {
   if (int rc = f4check(field, location)) return rc;
-  return field->data->c4->errorCode < 0 ? -1 : 0;
+  return field->c4->errorCode < 0 ? -1 : 0;
 }
 
 void markChanged(FIELD4* field) {
@@ -56,8 +56,8 @@ long f4memoBlock(FIELD4* field) { return f4check(field, L4_F4MEMOLEN) == 0 ? f4m
 int f4memoAssignN(FIELD4* field, const char* bytes, unsigned n) {
   if (int rc = entry(field, L4_F4MEMOASSIGNN)) return rc;
   if (!field->memo) return f4assignN(field, bytes, n);
-  if (n >= kMemoSizeLimit) return error4(field->data->c4, E4_PARM, L4_DESC_MEMO_SIZE);
-  if (n > 0 && !bytes) return error4(field->data->c4, E4_PARM_NULL, L4_F4MEMOASSIGNN);
+  if (n >= kMemoSizeLimit) return error4(field->c4, E4_PARM, L4_DESC_MEMO_SIZE);
+  if (n > 0 && !bytes) return error4(field->c4, E4_PARM_NULL, L4_F4MEMOASSIGNN);
   if (int rc = reserve(field, n, L4_F4MEMOASSIGNN)) return rc;
   F4MEMO* m = field->memo;
   if (n) std::memmove(m->contents, bytes, n);
@@ -69,18 +69,18 @@ int f4memoAssignN(FIELD4* field, const char* bytes, unsigned n) {
 
 int f4memoAssign(FIELD4* field, const char16_t* text) {
   if (int rc = entry(field, L4_F4MEMOASSIGN)) return rc;
-  if (!text) return error4(field->data->c4, E4_PARM_NULL, L4_F4MEMOASSIGN);
+  if (!text) return error4(field->c4, E4_PARM_NULL, L4_F4MEMOASSIGN);
   if (!field->memo) return f4assignWide(field, text);
   size_t chars = 0;
   while (text[chars]) ++chars;
-  if (chars >= kMemoSizeLimit / 2) return error4(field->data->c4, E4_PARM, L4_DESC_MEMO_SIZE);
+  if (chars >= kMemoSizeLimit / 2) return error4(field->c4, E4_PARM, L4_DESC_MEMO_SIZE);
   return f4memoAssignN(field, reinterpret_cast<const char*>(text), static_cast<unsigned>(chars * 2));
 }
 
 int f4memoSetLen(FIELD4* field, unsigned n) {
   if (int rc = entry(field, L4_F4MEMOSETLEN)) return rc;
-  if (!field->memo) return error4(field->data->c4, E4_PARM, L4_DESC_FIELD_FUNCTION_TYPE);
-  if (n >= kMemoSizeLimit) return error4(field->data->c4, E4_PARM, L4_DESC_MEMO_SIZE);
+  if (!field->memo) return error4(field->c4, E4_PARM, L4_DESC_FIELD_FUNCTION_TYPE);
+  if (n >= kMemoSizeLimit) return error4(field->c4, E4_PARM, L4_DESC_MEMO_SIZE);
   if (int rc = f4memoRead(field)) return rc;
   F4MEMO* m = field->memo;
   const unsigned old = m->contents ? m->len : 0;

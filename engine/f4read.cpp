@@ -14,8 +14,8 @@ namespace {
 
 int unsupported(FIELD4* field, long location) {
   const char type[2] = {field->type, 0};
-  return error4describe(field->data->c4, E4_PARM, L4_DESC_FIELD_FUNCTION_TYPE, field->name, type,
-                        error4text(field->data->c4, location));
+  return error4describe(field->c4, E4_PARM, L4_DESC_FIELD_FUNCTION_TYPE, field->name, type,
+                        error4text(field->c4, location));
 }
 
 const char* ptr(const FIELD4* field) { return field->data->record + field->offset; }
@@ -47,7 +47,7 @@ long truncateToLong(double v) {
 char* f4str(FIELD4* field) {
   static char empty[2] = {0, 0};
   if (f4check(field, L4_F4STR) != 0) return empty;
-  char* buffer = workBuffer(field->data->c4, field->len + 2u, L4_F4STR);
+  char* buffer = workBuffer(field->c4, field->len + 2u, L4_F4STR);
   if (!buffer) return empty;
   std::memcpy(buffer, ptr(field), field->len);
   buffer[field->len] = buffer[field->len + 1] = 0;
@@ -107,7 +107,7 @@ const char* f4dateTime(FIELD4* field) {
     unsupported(field, L4_F4DATETIME);
     return "";
   }
-  char* out = workBuffer(field->data->c4, 32, L4_F4DATETIME);
+  char* out = workBuffer(field->c4, 32, L4_F4DATETIME);
   if (!out) return "";
   // Day number, then milliseconds of the day.
   const long day = static_cast<int32_t>(x4get32le(ptr(field)));
@@ -133,7 +133,7 @@ const char* f4currency(FIELD4* field, int decimals) {
   }
   if (decimals < 0) decimals = 0;
   if (decimals > 4) decimals = 4;
-  char* out = workBuffer(field->data->c4, 32, L4_F4CURRENCY);
+  char* out = workBuffer(field->c4, 32, L4_F4CURRENCY);
   if (!out) return "";
   const int64_t units = x4get64le(ptr(field));
   const bool neg = units < 0;

@@ -81,8 +81,8 @@ int f4null(const FIELD4* field) {
 
 int f4assignNull(FIELD4* field) {
   if (int rc = f4check(field, L4_F4ASSIGNNULL)) return rc;
-  if (!field->nullable) return error4(field->data->c4, E4_PARM, L4_DESC_FIELD_FUNCTION_TYPE);
-  if (!f4assignPtr(field)) return field->data->c4->errorCode;
+  if (!field->nullable) return error4(field->c4, E4_PARM, L4_DESC_FIELD_FUNCTION_TYPE);
+  if (!f4assignPtr(field)) return field->c4->errorCode;
   field->data->record[field->nullByte] |= static_cast<char>(field->nullMask);
   return 0;
 }

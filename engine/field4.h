@@ -33,6 +33,7 @@ struct FIELD4 {
   unsigned char fieldFlags; // descriptor byte 18 as stored
   F4MEMO* memo;             // memo state for M, G and X fields, else null
   DATA4* data;              // owning handle
+  CODE4* c4;                // the handle's context (data->c4), one load nearer for every field call
 };
 
 // Finding fields. d4field and d4fieldNumber raise -210 for an unknown name (silently with
@@ -64,7 +65,7 @@ DATA4* f4data(const FIELD4* field);
 char* f4assignPtrLocked(FIELD4* field);
 inline char* f4assignPtr(FIELD4* field) {
   DATA4* data = field->data;
-  if (data->c4->lockEnforce && data->recNo > 0) [[unlikely]]
+  if (field->c4->lockEnforce && data->recNo > 0) [[unlikely]]
     return f4assignPtrLocked(field);
   data->recordChanged = 1;
   if (field->nullable) data->record[field->nullByte] &= static_cast<char>(~field->nullMask);
