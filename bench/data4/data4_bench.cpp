@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -248,6 +249,9 @@ int main(int argc, char** argv) {
     }
   }
   if (n <= 0) die("--records must be positive");
+  std::error_code made;
+  std::filesystem::create_directories(dir, made);
+  if (made) die("cannot make the --dir folder");
   const std::string table = dir + "/data4_bench_image.dbf";
   const Timing engine = engineRun(table, n);
   if (engineOnly) {
