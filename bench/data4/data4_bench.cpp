@@ -1,7 +1,7 @@
-// data4_bench [--records N] [--dir DIR]: appends N records of the catalog's image-table layout (20
+// data4_bench [--records N] [--dir DIR] [--rounds K]: appends N records of the catalog's image-table layout (20
 // fields, two memos, mostly empty) with d4appendStart/assign/d4append, then reads them all back with
 // d4skip; the same rows go through SQLite (one transaction, no index) and the same bytes through
-// raw pwrite/pread of 1 MiB, all in this run. Prints records per second and the ratios.
+// raw pwrite/pread of 1 MiB, all in this run, K rounds (3). Prints records per second and the ratios.
 // --engine-only runs the engine's side alone (for profiling).
 #include "bench/release_only.h"
 #include <fcntl.h>
@@ -234,6 +234,7 @@ int main(int argc, char** argv) {
   if (veld::bench::refusesDebugBuild("data4_bench")) return 1;
   long n = 1000000;
   std::string dir = ".";
+  int rounds = 3;
   bool engineOnly = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -241,14 +242,17 @@ int main(int argc, char** argv) {
       n = std::atol(argv[++i]);
     } else if (a == "--dir" && i + 1 < argc) {
       dir = argv[++i];
+    } else if (a == "--rounds" && i + 1 < argc) {
+      rounds = std::atoi(argv[++i]);
     } else if (a == "--engine-only") {
       engineOnly = true;
     } else {
-      std::fprintf(stderr, "usage: data4_bench [--records N] [--dir DIR] [--engine-only]\n");
+      std::fprintf(stderr, "usage: data4_bench [--records N] [--dir DIR] [--rounds K] [--engine-only]\n");
       return 2;
     }
   }
   if (n <= 0) die("--records must be positive");
+  if (rounds <= 0) die("--rounds must be positive");
   std::error_code made;
   std::filesystem::create_directories(dir, made);
   if (made) die("cannot make the --dir folder");
@@ -268,19 +272,37 @@ int main(int argc, char** argv) {
     bytes = static_cast<uint64_t>(std::ftell(f));
     std::fclose(f);
   }
-  const Timing raw = rawRun(dir + "/data4_bench_raw.bin", n, bytes);
-  const Timing sql = sqliteRun(dir + "/data4_bench.sqlite", n);
+  // Each round runs the three sides one after the other; the machine's speed and the disk's sync
+  // time drift between rounds, so each round's ratios are printed and their median is the figure.
   auto perSecond = [](long records, double s) { return s > 0 ? records / s : 0.0; };
-  std::printf("records: %ld, table bytes: %llu\n", n, static_cast<unsigned long long>(bytes));
-  std::printf("%-8s %14s %14s\n", "", "append rec/s", "read rec/s");
-  std::printf("%-8s %14.0f %14.0f\n", "engine", perSecond(n, engine.write), perSecond(n, engine.read));
-  std::printf("%-8s %14.0f %14.0f\n", "raw", perSecond(n, raw.write), perSecond(n, raw.read));
-  std::printf("%-8s %14.0f %14.0f\n", "sqlite", perSecond(n, sql.write), perSecond(n, sql.read));
-  std::printf("engine append time spent in the closing flush: %.0f%%\n", 100.0 * engine.flush / engine.write);
-  std::printf("engine/sqlite speed: append %.2fx, read %.2fx (goal: at least 3x)\n", sql.write / engine.write,
-              sql.read / engine.read);
-  std::printf("engine/raw time:     append %.2fx, read %.2fx (goal: within 3x)\n", engine.write / raw.write,
-              engine.read / raw.read);
+  std::printf("records: %ld, table bytes: %llu, rounds: %d\n", n, static_cast<unsigned long long>(bytes), rounds);
+  std::printf("%-6s %-8s %14s %14s %10s\n", "round", "side", "append rec/s", "read rec/s", "flush %");
+  std::vector<double> vsSqlAppend, vsSqlRead, vsRawAppend, vsRawRead;
+  for (int round = 1; round <= rounds; ++round) {
+    const Timing e = round == 1 ? engine : engineRun(table, n);
+    const Timing raw = rawRun(dir + "/data4_bench_raw.bin", n, bytes);
+    const Timing sql = sqliteRun(dir + "/data4_bench.sqlite", n);
+    std::printf("%-6d %-8s %14.0f %14.0f %9.0f%%\n", round, "engine", perSecond(n, e.write), perSecond(n, e.read),
+                100.0 * e.flush / e.write);
+    std::printf("%-6d %-8s %14.0f %14.0f\n", round, "raw", perSecond(n, raw.write), perSecond(n, raw.read));
+    std::printf("%-6d %-8s %14.0f %14.0f\n", round, "sqlite", perSecond(n, sql.write), perSecond(n, sql.read));
+    vsSqlAppend.push_back(sql.write / e.write);
+    vsSqlRead.push_back(sql.read / e.read);
+    vsRawAppend.push_back(e.write / raw.write);
+    vsRawRead.push_back(e.read / raw.read);
+  }
+  auto ratios = [](std::vector<double> v) {
+    std::string text;
+    for (double r : v) text += (text.empty() ? "" : " ") + std::to_string(r).substr(0, 4);
+    std::sort(v.begin(), v.end());
+    char median[64];
+    std::snprintf(median, sizeof median, "median %.2fx (", v[v.size() / 2]);
+    return median + text + ")";
+  };
+  std::printf("engine/sqlite speed, append: %s\n", ratios(vsSqlAppend).c_str());
+  std::printf("engine/sqlite speed, read:   %s  (goal: at least 3x)\n", ratios(vsSqlRead).c_str());
+  std::printf("engine/raw time, append:     %s\n", ratios(vsRawAppend).c_str());
+  std::printf("engine/raw time, read:       %s  (goal: within 3x)\n", ratios(vsRawRead).c_str());
   for (const char* suffix : {"_image.dbf", "_image.fpt", "_raw.bin", ".sqlite"}) ::unlink((dir + "/data4_bench" + suffix).c_str());
   return 0;
 }
