@@ -73,6 +73,15 @@ void handOver(FILE4* f, FILE4BEHIND* w) {
   r->q.heap = false;
   r->q.report = false;
   r->q.result = 0;
+  // Runs go out in file order; one that starts before the hinted part (the file was cut or
+  // rewritten) starts the next hint from itself.
+  if (w->writebackFrom > r->q.pos) w->writebackFrom = r->q.pos;
+  const uint64_t end = r->q.pos + r->q.len;
+  r->q.writebackFrom = kNoWriteback;
+  if (end - w->writebackFrom >= kBehindWritebackBytes) {
+    r->q.writebackFrom = w->writebackFrom;
+    w->writebackFrom = end;
+  }
   r->out = true;
   // Without a thread after all the write is done at once.
   if (file4queueWrite(f, &r->q) != R4_QUEUED) takeBack(f, r);

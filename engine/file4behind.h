@@ -3,7 +3,8 @@
 // block's length, as in the file), and each run is handed to the write-behind thread while the
 // caller goes on. The blocks stay dirty until the caller takes the finished run back: then those
 // not changed since the copy become clean, so a failed write (or a change meanwhile) leaves them
-// for the flush to write.
+// for the flush to write. Every few MiB handed over, the system is asked to start writing them
+// to the disk, so the flush at the close does not wait for the whole file at once.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,9 @@
 
 constexpr unsigned kBehindRunBlocks = 64;  // 256 KiB per run
 constexpr int kBehindRuns = 4;             // runs out at once per file
+// Once runs cover this many bytes past the last hint, the system is asked to start writing them
+// to the disk, so that the flush at the end finds little left to wait for.
+constexpr uint64_t kBehindWritebackBytes = uint64_t{4} << 20;
 
 struct FILE4BEHINDRUN {
   FILE4QUEUED q;
@@ -30,6 +34,7 @@ struct FILE4BEHIND {
   FILE4BLOCK* gathered[kBehindRunBlocks] = {};
   unsigned gatheredCount = 0;
   uint64_t gatheredPos = 0;
+  uint64_t writebackFrom = 0;  // start of the bytes handed over since the last hint
 };
 
 // Whether writes to f may go behind: on disk, writes kept in the cache, a write-behind thread.

@@ -55,6 +55,11 @@ int file4writePerform(FILE4* f, uint64_t pos, const void* data, unsigned len) {
   return f->handle->write(pos, data, len) == SysError::ok ? 0 : E4_WRITE;
 }
 
+void file4writebackStart(FILE4* f, uint64_t pos, uint64_t len) {
+  Guard guard(*f->critical);
+  if (f->handle) f->handle->startWriteback(pos, len);
+}
+
 int file4writeDirect(FILE4* f, uint64_t pos, const void* data, unsigned len) {
   const int settled = file4queueSettle(f, false, pos, pos + len);
   if (settled < 0) {

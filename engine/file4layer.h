@@ -20,6 +20,8 @@ enum : int { Q4_IDLE = 0, Q4_QUEUED = 1, Q4_BUSY = 2, Q4_DONE = 3 };
 
 // One transfer for a background worker: a write for the write-behind thread, a read into data for
 // the read-ahead thread.
+constexpr uint64_t kNoWriteback = ~0ull;
+
 struct FILE4QUEUED {
   FILE4* file = nullptr;
   uint64_t pos = 0;
@@ -32,6 +34,9 @@ struct FILE4QUEUED {
   std::atomic<bool> stale{false};  // reads: a write touched the range after the request
   bool heap = false;               // the worker releases it after its completion
   bool report = false;             // writes: a failure becomes the file's background error
+  // Writes: once done, the system is asked to start writing [writebackFrom, pos + len) to the
+  // disk (kNoWriteback: not asked).
+  uint64_t writebackFrom = kNoWriteback;
   FILE4QUEUED* next = nullptr;
   FILE4QUEUED* prev = nullptr;
 };
@@ -114,6 +119,8 @@ int file4readQuiet(FILE4* f, uint64_t pos, void* buf, unsigned len, unsigned* go
 int file4writeDirect(FILE4* f, uint64_t pos, const void* data, unsigned len);
 // The system write alone, under the critical section (used by the write-behind thread).
 int file4writePerform(FILE4* f, uint64_t pos, const void* data, unsigned len);
+// Asks the system to start writing [pos, pos+len) of f to the disk, without waiting (a hint).
+void file4writebackStart(FILE4* f, uint64_t pos, uint64_t len);
 // Marks the read requests of f that overlap [pos, pos+len) stale.
 void file4markStale(FILE4* f, uint64_t pos, uint64_t len);
 // Watches q for writes; false when the file watches too many already (q must then not be used).

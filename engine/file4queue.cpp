@@ -57,6 +57,8 @@ void perform(FILE4WORKER* w, FILE4QUEUED* e) {
     e->result = rc < 0 ? rc : static_cast<int>(got);
   } else {
     e->result = file4writePerform(e->file, e->pos, e->data, e->len);
+    if (e->result == 0 && e->writebackFrom < e->pos + e->len)
+      file4writebackStart(e->file, e->writebackFrom, e->pos + e->len - e->writebackFrom);
   }
 }
 

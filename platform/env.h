@@ -90,6 +90,9 @@ class File {
   virtual SysError length(uint64_t* len) = 0;
   virtual SysError setLength(uint64_t len) = 0;
   virtual SysError flush() = 0;
+  // Asks the system to start writing the range's changed bytes to the disk and returns without
+  // waiting for them: a hint that shortens a later flush, with no result and no guarantee.
+  virtual void startWriteback(uint64_t /*pos*/, uint64_t /*len*/) {}
   // Non-blocking exclusive byte-range locks; a range held by another handle (in this process or
   // another) gives lockViolation, and so does a range overlapping one this handle already holds.
   // A zero length succeeds without locking anything. unlock must name a range exactly as it was

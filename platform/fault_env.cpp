@@ -50,6 +50,10 @@ class FaultFile final : public File {
     if (env_->shouldFail(FaultOp::flush, path(), &e, &ignored)) return e;
     return inner_->flush();
   }
+  void startWriteback(uint64_t pos, uint64_t len) override {
+    env_->noteWriteback(path(), pos, len);
+    inner_->startWriteback(pos, len);
+  }
   SysError lock(uint64_t pos, uint64_t len) override { return inner_->lock(pos, len); }
   SysError unlock(uint64_t pos, uint64_t len) override { return inner_->unlock(pos, len); }
   const std::string& path() const override { return inner_->path(); }
@@ -67,6 +71,7 @@ void FaultEnv::arm(const FaultRule& rule) {
   armed_ = true;
   for (auto& c : counts_) c.store(0);
   injected_.store(0);
+  hints_.clear();
 }
 
 void FaultEnv::disarm() {
@@ -78,6 +83,17 @@ void FaultEnv::reset() {
   std::lock_guard<std::mutex> g(ruleMutex_);
   for (auto& c : counts_) c.store(0);
   injected_.store(0);
+  hints_.clear();
+}
+
+std::vector<WritebackHint> FaultEnv::writebackHints() const {
+  std::lock_guard<std::mutex> g(ruleMutex_);
+  return hints_;
+}
+
+void FaultEnv::noteWriteback(const std::string& path, uint64_t pos, uint64_t len) {
+  std::lock_guard<std::mutex> g(ruleMutex_);
+  hints_.push_back(WritebackHint{path, pos, len});
 }
 
 bool FaultEnv::shouldFail(FaultOp op, const std::string& path, SysError* err, size_t* shortBytes) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/env.h"
 
@@ -24,6 +25,12 @@ struct FaultRule {
   std::string pathSuffix;    // only count files whose path ends with this (empty: all)
 };
 
+// A range a file was asked to start writing to the disk.
+struct WritebackHint {
+  std::string path;
+  uint64_t pos = 0, len = 0;
+};
+
 // Files opened through a FaultEnv must be closed before it is destroyed.
 class FaultEnv : public EnvWrapper {
  public:
@@ -36,6 +43,9 @@ class FaultEnv : public EnvWrapper {
   // Number of operations that were failed on purpose.
   uint64_t injected() const { return injected_.load(); }
   void reset();
+  // The writeback hints the files were given, in order, since the last arm() or reset().
+  std::vector<WritebackHint> writebackHints() const;
+  void noteWriteback(const std::string& path, uint64_t pos, uint64_t len);
 
   // Opens are counted as create (createNew, createAlways) or open (openExisting); the files
   // returned count their reads, writes, flushes and length changes.
@@ -49,8 +59,9 @@ class FaultEnv : public EnvWrapper {
  private:
   std::atomic<uint64_t> counts_[static_cast<int>(FaultOp::count)] = {};
   std::atomic<uint64_t> injected_{0};
-  std::mutex ruleMutex_;
+  mutable std::mutex ruleMutex_;
   FaultRule rule_;
+  std::vector<WritebackHint> hints_;
   bool armed_ = false;
 };
 

@@ -68,6 +68,12 @@ SysError PosixFile::write(uint64_t pos, const void* buf, size_t n) {
   return SysError::ok;
 }
 
+void PosixFile::startWriteback(uint64_t pos, uint64_t len) {
+  if (len == 0 || !rangeFits(pos, len, kMaxOffset)) return;
+  // Only a hint: a file system without it leaves the bytes to the next flush.
+  (void)::sync_file_range(fd_, static_cast<off_t>(pos), static_cast<off_t>(len), SYNC_FILE_RANGE_WRITE);
+}
+
 SysError PosixFile::length(uint64_t* len) {
   *len = 0;
   struct stat st;

@@ -24,6 +24,7 @@ class PosixFile final : public File {
   SysError length(uint64_t* len) override;
   SysError setLength(uint64_t len) override;
   SysError flush() override;
+  void startWriteback(uint64_t pos, uint64_t len) override;
   SysError lock(uint64_t pos, uint64_t len) override;
   SysError unlock(uint64_t pos, uint64_t len) override;
   const std::string& path() const override { return path_; }

@@ -6,6 +6,7 @@
 #include <random>
 #include <string>
 
+#include "engine/file4behind.h"
 #include "platform/fault_env.h"
 #include "tests/file4/file4_fixture.h"
 
@@ -132,6 +133,33 @@ TEST_F(File4Test, FailedWriteBehindIsWrittenByTheFlushOrReported) {
       error4set(&c4, 0);
     }
   }
+}
+
+// The bytes handed to the write-behind thread are also handed to the system to start writing to
+// the disk, a few MiB at a time, each range where the previous one ended, so the flush at the
+// close has only the tail left to wait for.
+TEST_F(File4Test, GrowingFileAsksForWritebackOfWhatWentBehind) {
+  FaultEnv env;
+  EnvScope scope(&env);
+  init(0);
+  const std::string p = path("hint.dbf");
+  FILE4 f;
+  openGrowing(&c4, &f, p);
+  env.reset();
+  std::string model;
+  grow(&f, &model, 11u << 20, 153, 153, 'h');
+  ASSERT_EQ(file4flush(&f), 0);
+  uint64_t end = 0;
+  for (const veld::platform::WritebackHint& h : env.writebackHints()) {
+    if (h.path != p) continue;
+    EXPECT_EQ(h.pos, end);
+    EXPECT_GE(h.len, kBehindWritebackBytes);
+    end = h.pos + h.len;
+  }
+  EXPECT_GE(end, model.size() - kBehindWritebackBytes - kBehindRunBlocks * kCacheBlockSize);
+  EXPECT_LE(end, model.size());
+  ASSERT_EQ(file4close(&f), 0);
+  EXPECT_EQ(disk(p), model);
 }
 
 }  // namespace
