@@ -84,11 +84,12 @@ struct NODE4 {
   int changed;      // must be written back
   int capacity;     // entries the buffer can hold
   uint8_t* ent;     // capacity * keyLen key bytes, capacity record numbers, capacity child offsets
-  // A growable buffer is the node's own (malloc'ed, grown by cdx4nodeReserve, freed by the owner of
-  // the node); growth is added to *account when set. A fixed buffer holds cdx4nodeEntries entries.
+  // A growable buffer is the node's own (from mem4alloc with `heap`, grown by cdx4nodeReserve,
+  // freed by the owner of the node); growth is added to *account when set. A fixed buffer holds
+  // cdx4nodeEntries entries.
   uint8_t growable;
   size_t* account;
-  MEM4HEAP* heap;  // where `kids` comes from (engine/mem4heap.h; null: malloc)
+  MEM4HEAP* heap;
   // Branches: the cached nodes of the children by entry, kept by the node cache and valid while
   // kidsGen equals the cache's generation; moving entries invalidates them (kidsGen 0).
   NODE4KID* kids;

@@ -11,7 +11,6 @@
 #include "engine/error4.h"
 #include "engine/error4loc.h"
 #include "engine/file4layer.h"
-#include "engine/mem4heap.h"
 
 namespace {
 
@@ -97,9 +96,6 @@ int code4undoLow(CODE4* c4, bool closeData) {
   code4logClose(c4);
   error4logClose(c4);
   file4layerUndo(c4);
-  // Indexes are closed by now (or the process is ending): no node is left in the heap.
-  delete c4->nodeHeap;
-  c4->nodeHeap = nullptr;
   delete[] c4->workBuffer;
   c4->workBuffer = nullptr;
   c4->workBufferLen = 0;

@@ -100,7 +100,6 @@ enum : int {
 enum : int { OPEN4_DENY_NONE = 0, OPEN4_DENY_RW = 1, OPEN4_DENY_WRITE = 2 };
 
 struct FILE4LAYER;  // the file layer's buffers and background threads (file4 owns it)
-struct MEM4HEAP;    // index node memory (engine/mem4heap.h)
 
 struct CODE4 {
   int structTag = 0;  // kStructTag once initialised
@@ -165,7 +164,6 @@ struct CODE4 {
   unsigned workBufferLen;
 
   FILE4LAYER* fileLayer;     // buffers, write-behind and read-ahead threads
-  MEM4HEAP* nodeHeap;        // index nodes of every open index (engine/mem4heap.h), made on first use
   int initialised = 0;
   int noThreads = 0;         // set before code4init (it survives the zeroing): no background threads
 };

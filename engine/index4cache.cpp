@@ -54,7 +54,8 @@ struct I4CACHE {
   // grown by a slack since.
   std::size_t walkedOwn = 0;
   std::size_t walkedOthers = 0;
-  MEM4HEAP* heap = nullptr;  // the context's node heap (null: plain malloc)
+  // Where the nodes live; declared before nothing that outlives it (entries are freed first).
+  MEM4HEAP heap;
 
   std::size_t home(uint32_t key) const {
     return static_cast<std::size_t>((static_cast<uint64_t>(key) * 0x9E3779B97F4A7C15ULL) >> 32) & (slots.size() - 1);
@@ -110,14 +111,14 @@ std::size_t entryBytes(const I4CENTRY* e) { return sizeof(I4CENTRY) + cdx4nodeBy
 // An entry with room for `entries` entries; the buffer grows as keys arrive, so that the cache
 // holds about as many bytes per node as the nodes hold keys.
 I4CENTRY* entryNew(I4CACHE* c, const CDX4GEOM* g, int entries) {
-  auto* e = static_cast<I4CENTRY*>(mem4alloc(c->heap, sizeof(I4CENTRY)));
+  auto* e = static_cast<I4CENTRY*>(mem4alloc(&c->heap, sizeof(I4CENTRY)));
   if (!e) return nullptr;
   std::memset(static_cast<void*>(e), 0, sizeof *e);
-  e->node.heap = c->heap;
+  e->node.heap = &c->heap;
   entries = std::min(std::max(entries, 1), static_cast<int>(cdx4nodeEntries(g)));
-  e->node.ent = static_cast<uint8_t*>(std::malloc(cdx4nodeBytes(g, entries)));
+  e->node.ent = static_cast<uint8_t*>(mem4alloc(&c->heap, cdx4nodeBytes(g, entries)));
   if (!e->node.ent) {
-    mem4free(c->heap, e);
+    mem4free(&c->heap, e);
     return nullptr;
   }
   e->geom = g;
@@ -129,7 +130,7 @@ I4CENTRY* entryNew(I4CACHE* c, const CDX4GEOM* g, int entries) {
 void entryFree(I4CENTRY* e) {
   MEM4HEAP* heap = e->node.heap;
   mem4free(heap, e->node.kids);
-  std::free(e->node.ent);
+  mem4free(heap, e->node.ent);
   mem4free(heap, e);
 }
 
@@ -177,13 +178,7 @@ int entryWrite(INDEX4* i4, I4CENTRY* e) {
 
 int i4cacheInit(INDEX4* i4) {
   i4->cache = new (std::nothrow) I4CACHE;
-  if (!i4->cache) return error4(i4->c4, E4_MEMORY, L4_I4OPEN);
-  // All indexes of the context share one node heap, so that nodes one index gives way with are
-  // taken up by another; without one, node headers come from malloc.
-  CODE4* c4 = i4->c4;
-  if (!c4->nodeHeap) c4->nodeHeap = new (std::nothrow) MEM4HEAP;
-  i4->cache->heap = c4->nodeHeap;
-  return 0;
+  return i4->cache ? 0 : error4(i4->c4, E4_MEMORY, L4_I4OPEN);
 }
 
 void i4cacheFree(INDEX4* i4) {

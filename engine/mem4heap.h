@@ -1,7 +1,5 @@
-// A heap for many small buffers that are walked together (the node headers and child tables of a
-// context's indexes, which every descent steps through): blocks of a few size classes carved from
-// large pages, so that a walk through thousands of them touches few pages. The key buffers stay
-// with malloc: their sizes shift as indexes take turns, and classes would keep each size's peak.
+// A heap for many small buffers that are walked together (the nodes of an index): blocks of a few
+// size classes carved from large pages, so that a walk through thousands of them touches few pages.
 // Freed blocks go back to their class and are reused; the pages are let go with the heap. One
 // caller thread. Blocks above the largest class come from malloc; a null heap means plain
 // malloc and free.
