@@ -8,7 +8,6 @@
 
 #include "engine/cdx4format.h"
 #include "engine/code4.h"
-#include "engine/mem4heap.h"
 
 namespace {
 
@@ -92,11 +91,11 @@ int cdx4nodeReserve(NODE4* n, const CDX4GEOM* g, int entries) {
   if (!n->growable || entries > most) return E4_INDEX;
   // Half as much again, so that a node filled one key at a time is copied a few times only.
   const int cap = std::min(most, std::max(entries, n->capacity + n->capacity / 2 + 4));
-  auto* ent = static_cast<uint8_t*>(mem4alloc(n->heap, cdx4nodeBytes(g, cap)));
+  auto* ent = static_cast<uint8_t*>(std::malloc(cdx4nodeBytes(g, cap)));
   if (!ent) return E4_MEMORY;
   NODE4KID* kids = nullptr;
-  if (n->kids && !(kids = static_cast<NODE4KID*>(mem4alloc(n->heap, sizeof(NODE4KID) * cap)))) {
-    mem4free(n->heap, ent);
+  if (n->kids && !(kids = static_cast<NODE4KID*>(std::malloc(sizeof(NODE4KID) * cap)))) {
+    std::free(ent);
     return E4_MEMORY;
   }
   const int keep = std::min(n->nKeys, n->capacity);
@@ -109,8 +108,8 @@ int cdx4nodeReserve(NODE4* n, const CDX4GEOM* g, int entries) {
     std::memcpy(cdx4children(&grown, g), cdx4children(n, g), keep * 4u);
   }
   if (n->account) *n->account += cdx4nodeBytes(g, cap) - cdx4nodeBytes(g, n->capacity);
-  mem4free(n->heap, n->ent);
-  mem4free(n->heap, n->kids);
+  std::free(n->ent);
+  std::free(n->kids);
   n->ent = ent;
   n->capacity = cap;
   n->kids = kids;

@@ -63,7 +63,6 @@ inline unsigned cdx4branchCapacity(const CDX4GEOM* g) { return (g->nodeSize - 12
 inline unsigned cdx4leafCapacity(const CDX4GEOM* g) { return (g->nodeSize - kCdx4LeafStart) / 2 + 1; }
 
 struct NODE4;
-struct MEM4HEAP;
 // A cached child of a branch entry, with where its keys were when it was cached: a descent asks
 // for them while the child itself is still on its way (a hint only; the child may have moved them).
 struct NODE4KID {
@@ -84,12 +83,10 @@ struct NODE4 {
   int changed;      // must be written back
   int capacity;     // entries the buffer can hold
   uint8_t* ent;     // capacity * keyLen key bytes, capacity record numbers, capacity child offsets
-  // A growable buffer is the node's own (from mem4alloc with `heap`, grown by cdx4nodeReserve,
-  // freed by the owner of the node); growth is added to *account when set. A fixed buffer holds
-  // cdx4nodeEntries entries.
+  // A growable buffer is the node's own (malloc'ed, grown by cdx4nodeReserve, freed by the owner of
+  // the node); growth is added to *account when set. A fixed buffer holds cdx4nodeEntries entries.
   uint8_t growable;
   size_t* account;
-  MEM4HEAP* heap;
   // Branches: the cached nodes of the children by entry, kept by the node cache and valid while
   // kidsGen equals the cache's generation; moving entries invalidates them (kidsGen 0).
   NODE4KID* kids;

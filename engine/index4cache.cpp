@@ -13,7 +13,6 @@
 #include "engine/error4loc.h"
 #include "engine/index4.h"
 #include "engine/index4low.h"
-#include "engine/mem4heap.h"
 
 namespace {
 
@@ -54,8 +53,6 @@ struct I4CACHE {
   // grown by a slack since.
   std::size_t walkedOwn = 0;
   std::size_t walkedOthers = 0;
-  // Where the nodes live; declared before nothing that outlives it (entries are freed first).
-  MEM4HEAP heap;
 
   std::size_t home(uint32_t key) const {
     return static_cast<std::size_t>((static_cast<uint64_t>(key) * 0x9E3779B97F4A7C15ULL) >> 32) & (slots.size() - 1);
@@ -110,15 +107,14 @@ std::size_t entryBytes(const I4CENTRY* e) { return sizeof(I4CENTRY) + cdx4nodeBy
 
 // An entry with room for `entries` entries; the buffer grows as keys arrive, so that the cache
 // holds about as many bytes per node as the nodes hold keys.
-I4CENTRY* entryNew(I4CACHE* c, const CDX4GEOM* g, int entries) {
-  auto* e = static_cast<I4CENTRY*>(mem4alloc(&c->heap, sizeof(I4CENTRY)));
+I4CENTRY* entryNew(const CDX4GEOM* g, int entries) {
+  auto* e = static_cast<I4CENTRY*>(std::malloc(sizeof(I4CENTRY)));
   if (!e) return nullptr;
   std::memset(static_cast<void*>(e), 0, sizeof *e);
-  e->node.heap = &c->heap;
   entries = std::min(std::max(entries, 1), static_cast<int>(cdx4nodeEntries(g)));
-  e->node.ent = static_cast<uint8_t*>(mem4alloc(&c->heap, cdx4nodeBytes(g, entries)));
+  e->node.ent = static_cast<uint8_t*>(std::malloc(cdx4nodeBytes(g, entries)));
   if (!e->node.ent) {
-    mem4free(&c->heap, e);
+    std::free(e);
     return nullptr;
   }
   e->geom = g;
@@ -128,10 +124,9 @@ I4CENTRY* entryNew(I4CACHE* c, const CDX4GEOM* g, int entries) {
 }
 
 void entryFree(I4CENTRY* e) {
-  MEM4HEAP* heap = e->node.heap;
-  mem4free(heap, e->node.kids);
-  mem4free(heap, e->node.ent);
-  mem4free(heap, e);
+  std::free(e->node.kids);
+  std::free(e->node.ent);
+  std::free(e);
 }
 
 void touch(I4CACHE* c, I4CENTRY* e) {
@@ -217,7 +212,7 @@ int i4nodeGet(INDEX4* i4, TAG4* tag, uint32_t stored, NODE4** out) {
   if (rc < 0) return rc;
   if (rc != 0) return i4corrupt(i4, L4_I4NODEREAD);
   // Room for the stored keys and a few more.
-  I4CENTRY* e = entryNew(i4->cache, &tag->geom, static_cast<int>(cdx4get16(i4->nodeImage + 2)) + 2);
+  I4CENTRY* e = entryNew(&tag->geom, static_cast<int>(cdx4get16(i4->nodeImage + 2)) + 2);
   if (!e) return error4(i4->c4, E4_MEMORY, L4_I4NODEREAD);
   if (const int drc = cdx4nodeDecode(&e->node, &tag->geom, i4->nodeImage)) {
     entryFree(e);
@@ -265,7 +260,7 @@ int i4nodeChild(INDEX4* i4, TAG4* tag, NODE4* branch, int i, NODE4** out) {
     }
   } else {
     if (!branch->kids) {
-      branch->kids = static_cast<NODE4KID*>(mem4alloc(branch->heap, sizeof(NODE4KID) * branch->capacity));
+      branch->kids = static_cast<NODE4KID*>(std::malloc(sizeof(NODE4KID) * branch->capacity));
       if (!branch->kids) return i4nodeGet(i4, tag, cdx4child(branch, &tag->geom, i), out);
     }
     std::memset(static_cast<void*>(branch->kids), 0, sizeof(NODE4KID) * branch->nKeys);
@@ -300,7 +295,7 @@ int i4nodeNew(INDEX4* i4, TAG4* tag, NODE4** out) {
     i4->eof += i4->nodeSize;
   }
   i4->headerChanged = 1;
-  I4CENTRY* e = entryNew(i4->cache, &tag->geom, 8);
+  I4CENTRY* e = entryNew(&tag->geom, 8);
   if (!e) return error4(i4->c4, E4_MEMORY, L4_I4NODENEW);
   e->node.offset = stored;
   e->node.left = e->node.right = kCdx4NoNode;
