@@ -18,10 +18,10 @@
 // States of a queued transfer.
 enum : int { Q4_IDLE = 0, Q4_QUEUED = 1, Q4_BUSY = 2, Q4_DONE = 3 };
 
-// One transfer for a background worker: a write for the write-behind thread, a read into data for
-// the read-ahead thread.
 constexpr uint64_t kNoWriteback = ~0ull;
 
+// One transfer for a background worker: a write for the write-behind thread, a read into data for
+// the read-ahead thread.
 struct FILE4QUEUED {
   FILE4* file = nullptr;
   uint64_t pos = 0;

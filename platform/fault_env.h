@@ -45,10 +45,11 @@ class FaultEnv : public EnvWrapper {
   void reset();
   // The writeback hints the files were given, in order, since the last arm() or reset().
   std::vector<WritebackHint> writebackHints() const;
+  // Used by the wrapped files: records a writeback hint.
   void noteWriteback(const std::string& path, uint64_t pos, uint64_t len);
 
   // Opens are counted as create (createNew, createAlways) or open (openExisting); the files
-  // returned count their reads, writes, flushes and length changes.
+  // returned count their reads, writes, flushes and length changes, and record writeback hints.
   SysError open(const std::string& path, const OpenOptions& o, std::unique_ptr<File>* out) override;
   // Copies through this Env's own opens, reads and writes, so that faults reach copies too.
   SysError copy(const std::string& from, const std::string& to, bool overwrite) override;
