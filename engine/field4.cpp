@@ -64,14 +64,11 @@ DATA4* f4data(const FIELD4* field) { return f4check(field, L4_F4PTR) == 0 ? fiel
 
 char* f4assignPtrLocked(FIELD4* field) {
   DATA4* data = field->data;
-  CODE4* c4 = data->c4;
   if (!d4locked(data, data->recNo)) {
-    error4describe(c4, E4_LOCK, L4_F4ASSIGNPTR, data->alias, field->name, nullptr);
+    error4describe(field->c4, E4_LOCK, L4_F4ASSIGNPTR, data->alias, field->name, nullptr);
     return nullptr;
   }
-  data->recordChanged = 1;
-  if (field->nullable) data->record[field->nullByte] &= static_cast<char>(~field->nullMask);
-  return data->record + field->offset;
+  return f4assignPtrMarked(field);
 }
 
 int f4null(const FIELD4* field) {

@@ -63,13 +63,18 @@ DATA4* f4data(const FIELD4* field);
 // with lock enforcement on and a record in the buffer it takes f4assignPtrLocked, which returns
 // null with the lock error raised when that record is not locked.
 char* f4assignPtrLocked(FIELD4* field);
-inline char* f4assignPtr(FIELD4* field) {
+// The part of both after any lock check: marks the record changed, clears the null bit and
+// returns where the field's bytes go.
+inline char* f4assignPtrMarked(FIELD4* field) {
   DATA4* data = field->data;
-  if (field->c4->lockEnforce && data->recNo > 0) [[unlikely]]
-    return f4assignPtrLocked(field);
   data->recordChanged = 1;
   if (field->nullable) data->record[field->nullByte] &= static_cast<char>(~field->nullMask);
   return data->record + field->offset;
+}
+inline char* f4assignPtr(FIELD4* field) {
+  if (field->c4->lockEnforce && field->data->recNo > 0) [[unlikely]]
+    return f4assignPtrLocked(field);
+  return f4assignPtrMarked(field);
 }
 int f4blank(FIELD4* field);
 int f4assignN(FIELD4* field, const char* bytes, unsigned n);
