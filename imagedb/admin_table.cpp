@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "imagedb/engine_calls.h"
+#include "engine/engine.h"
 #include "imagedb/field_io.h"
 
 namespace VELD_DB {

@@ -2,7 +2,7 @@
 // the album in A_O_IDX, so adding an image costs one seek whatever the size of the album.
 #include "imagedb/album_tables.h"
 
-#include "imagedb/engine_calls.h"
+#include "engine/engine.h"
 #include "imagedb/field_io.h"
 #include "imagedb/image_database.h"
 

@@ -4,9 +4,7 @@
 #include <algorithm>
 #include <map>
 
-#include "engine/data4verify.h"
-#include "engine/i4check.h"
-#include "imagedb/engine_calls.h"
+#include "engine/engine.h"
 #include "imagedb/field_io.h"
 #include "imagedb/read_context.h"
 #include "imagedb/schema.h"

@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/d4keys.h"
-#include "engine/data4.h"
+#include "engine/engine.h"
 #include "imagedb/schema.h"
 
 namespace VELD_DB {

@@ -2,7 +2,7 @@
 // of both CB_Exception forms.
 #include "imagedb/exceptions.h"
 
-#include "engine/code4.h"
+#include "engine/engine.h"
 
 namespace VELD_IDB {
 

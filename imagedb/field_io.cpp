@@ -4,8 +4,7 @@
 
 #include <cstdio>
 
-#include "engine/field4.h"
-#include "engine/memo4.h"
+#include "engine/engine.h"
 
 namespace VELD_DB {
 

@@ -3,7 +3,7 @@
 // operations forwarded to their tables.
 #include "imagedb/image_database.h"
 
-#include "imagedb/engine_calls.h"
+#include "engine/engine.h"
 #include "imagedb/exceptions.h"
 #include "imagedb/tables.h"
 #include "platform/codepage.h"

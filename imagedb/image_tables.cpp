@@ -3,7 +3,7 @@
 #include "imagedb/image_tables.h"
 
 #include "imagedb/admin_table.h"
-#include "imagedb/engine_calls.h"
+#include "engine/engine.h"
 #include "imagedb/exceptions.h"
 #include "imagedb/field_io.h"
 #include "imagedb/hash.h"

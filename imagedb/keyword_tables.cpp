@@ -1,7 +1,7 @@
 // Keyword records and the images under each keyword.
 #include "imagedb/keyword_tables.h"
 
-#include "imagedb/engine_calls.h"
+#include "engine/engine.h"
 #include "imagedb/field_io.h"
 #include "imagedb/image_database.h"
 

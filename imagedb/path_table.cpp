@@ -2,7 +2,7 @@
 #include "imagedb/path_table.h"
 
 #include "imagedb/admin_table.h"
-#include "imagedb/engine_calls.h"
+#include "engine/engine.h"
 #include "imagedb/field_io.h"
 #include "imagedb/hash.h"
 #include "imagedb/image_database.h"

@@ -3,7 +3,7 @@
 // read-only. Used by the validator and by the catalog tools.
 #pragma once
 
-#include "engine/code4.h"
+#include "engine/engine.h"
 
 namespace VELD_DB {
 

@@ -4,7 +4,7 @@
 
 #include "imagedb/admin_table.h"
 #include "imagedb/definition_lists.h"
-#include "imagedb/engine_calls.h"
+#include "engine/engine.h"
 #include "imagedb/exceptions.h"
 #include "imagedb/field_io.h"
 #include "imagedb/hash.h"

@@ -15,10 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/code4.h"
-#include "engine/data4.h"
-#include "engine/expr4.h"
-#include "engine/field4.h"
+#include "engine/engine.h"
 
 namespace {
 

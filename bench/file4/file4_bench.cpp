@@ -14,8 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/code4.h"
-#include "engine/file4.h"
+#include "engine/engine.h"
 
 namespace {
 

@@ -19,8 +19,7 @@
 
 #include "bench_workload.h"
 #include "imagedb/exceptions.h"
-#include "engine/code4.h"
-#include "engine/data4.h"
+#include "engine/engine.h"
 #include "imagedb/image_database.h"
 #include "sqlite_peer.h"
 

@@ -9,11 +9,7 @@
 #include <vector>
 
 #include "bench/index4/bench_rows.h"
-#include "engine/code4.h"
-#include "engine/d4keys.h"
-#include "engine/data4.h"
-#include "engine/field4.h"
-#include "engine/index4.h"
+#include "engine/engine.h"
 
 namespace {
 

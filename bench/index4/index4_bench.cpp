@@ -20,7 +20,7 @@
 #include "bench/index4/bench_rows.h"
 #include "bench/index4/engine_side.h"
 #include "bench/index4/sqlite_side.h"
-#include "engine/index4.h"
+#include "engine/engine.h"
 
 namespace {
 

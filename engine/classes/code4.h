@@ -3,7 +3,7 @@
 // plain members of the wrapped context reached through small accessors.
 #pragma once
 
-#include "engine/code4.h"
+#include "engine/code4/code4.h"
 
 class Code4 {
  public:

@@ -1,7 +1,7 @@
 // Data4: create, open and close of the class layer's table handle.
 #include "engine/classes/data4.h"
 
-#include "engine/error4loc.h"
+#include "engine/code4/error4loc.h"
 
 int Data4::create(Code4& code, const char* name, const FIELD4INFO* fields, const TAG4INFO* tags) {
   if (!code.isValid()) return error4(nullptr, E4_PARM, L4_DATA4_CREATE);

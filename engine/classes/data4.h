@@ -4,8 +4,8 @@
 
 #include "engine/classes/code4.h"
 #include "engine/classes/field4info.h"
-#include "engine/data4.h"
-#include "engine/field4.h"
+#include "engine/data4/data4.h"
+#include "engine/data4/field4.h"
 
 class Data4 {
  public:

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "engine/error4loc.h"
+#include "engine/code4/error4loc.h"
 
 int Str4::storeBinaryLong(long value) {
   char* p = ptr();

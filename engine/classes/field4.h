@@ -4,8 +4,8 @@
 #pragma once
 
 #include "engine/classes/data4.h"
-#include "engine/field4.h"
-#include "engine/memo4.h"
+#include "engine/data4/field4.h"
+#include "engine/memo4/memo4.h"
 
 class Str4 {
  public:

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/error4loc.h"
+#include "engine/code4/error4loc.h"
 
 Field4info::Field4info(Code4& code) : c4_(code.c4()) {
   if (!code.isValid()) error4(nullptr, E4_PARM, L4_FIELD4INFO_FIELD4INFO);

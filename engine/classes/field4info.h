@@ -3,7 +3,7 @@
 #pragma once
 
 #include "engine/classes/code4.h"
-#include "engine/data4.h"
+#include "engine/data4/data4.h"
 
 class Field4info {
  public:

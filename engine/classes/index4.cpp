@@ -2,7 +2,7 @@
 #include "engine/classes/index4.h"
 
 #include "engine/classes/tag4info.h"
-#include "engine/error4loc.h"
+#include "engine/code4/error4loc.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "engine/classes/data4.h"
-#include "engine/index4.h"
+#include "engine/index4/index4.h"
 
 class Tag4info;
 

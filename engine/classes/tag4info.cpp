@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "engine/classes/index4.h"
-#include "engine/error4loc.h"
+#include "engine/code4/error4loc.h"
 
 namespace {
 

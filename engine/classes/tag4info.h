@@ -5,7 +5,7 @@
 
 #include "engine/classes/code4.h"
 #include "engine/classes/data4.h"
-#include "engine/d4keys.h"
+#include "engine/index4/d4keys.h"
 
 class Index4;
 

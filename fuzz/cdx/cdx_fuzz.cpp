@@ -14,12 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/code4.h"
-#include "engine/d4keys.h"
-#include "engine/data4.h"
-#include "engine/field4.h"
-#include "engine/i4check.h"
-#include "engine/index4.h"
+#include "engine/engine.h"
 
 namespace {
 

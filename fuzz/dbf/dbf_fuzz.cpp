@@ -10,11 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/code4.h"
-#include "engine/data4.h"
-#include "engine/data4verify.h"
-#include "engine/field4.h"
-#include "engine/memo4.h"
+#include "engine/engine.h"
 
 namespace {
 

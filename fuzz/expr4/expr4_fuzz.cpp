@@ -11,10 +11,7 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/code4.h"
-#include "engine/data4.h"
-#include "engine/expr4.h"
-#include "engine/field4.h"
+#include "engine/engine.h"
 #include "tests/expr4/all_types.h"
 
 namespace {

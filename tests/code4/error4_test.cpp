@@ -5,9 +5,9 @@
 #include <set>
 #include <string>
 
-#include "engine/code4.h"
-#include "engine/error4.h"
-#include "engine/error4loc.h"
+#include "engine/code4/code4.h"
+#include "engine/code4/error4.h"
+#include "engine/code4/error4loc.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <deque>
 
-#include "engine/d4keys.h"
-#include "engine/error4loc.h"
-#include "engine/index4.h"
+#include "engine/index4/d4keys.h"
+#include "engine/code4/error4loc.h"
+#include "engine/index4/index4.h"
 #include "tests/data4/data4_fixture.h"
 
 namespace {

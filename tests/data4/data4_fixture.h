@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/code4.h"
-#include "engine/data4.h"
-#include "engine/field4.h"
-#include "engine/memo4.h"
+#include "engine/code4/code4.h"
+#include "engine/data4/data4.h"
+#include "engine/data4/field4.h"
+#include "engine/memo4/memo4.h"
 
 using Bytes = std::vector<unsigned char>;
 

@@ -3,7 +3,7 @@
 // records as they were, so that the table opens again (exclusively, which checks the count).
 #include <cstring>
 
-#include "engine/data4verify.h"
+#include "engine/data4/data4verify.h"
 #include "platform/fault_env.h"
 #include "tests/data4/data4_fixture.h"
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/error4loc.h"
+#include "engine/code4/error4loc.h"
 #include "tests/data4/data4_fixture.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // outside the file.
 #include <cstring>
 
-#include "engine/error4loc.h"
+#include "engine/code4/error4loc.h"
 #include "tests/data4/data4_fixture.h"
 
 namespace {

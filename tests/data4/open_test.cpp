@@ -2,7 +2,7 @@
 // shared handles of one file, and the access-mode and duplicate-open rules.
 #include <functional>
 
-#include "engine/error4loc.h"
+#include "engine/code4/error4loc.h"
 #include "tests/data4/data4_fixture.h"
 
 namespace {

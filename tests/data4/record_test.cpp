@@ -3,7 +3,7 @@
 #include <cstring>
 #include <memory>
 
-#include "engine/error4loc.h"
+#include "engine/code4/error4loc.h"
 #include "platform/env.h"
 #include "tests/data4/data4_fixture.h"
 

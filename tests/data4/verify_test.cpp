@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "engine/data4verify.h"
+#include "engine/data4/data4verify.h"
 #include "tests/data4/data4_fixture.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "engine/data4verify.h"
+#include "engine/data4/data4verify.h"
 #include "platform/codepage.h"
 #include "tests/data4/data4_fixture.h"
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "engine/data4.h"
+#include "engine/data4/data4.h"
 
 inline DATA4* expr4CreateAllTypes(CODE4* c4, const std::string& path) {
   static char names[][11] = {"NAME", "CODE", "AMOUNT", "COUNT", "BIRTH", "FLAG", "IMAGEID", "ALBUMID", "DATE",

@@ -4,8 +4,8 @@
 #include <string>
 #include <thread>
 
-#include "engine/expr4funcs.h"
-#include "engine/memo4.h"
+#include "engine/expr4/expr4funcs.h"
+#include "engine/memo4/memo4.h"
 #include "platform/env.h"
 #include "tests/expr4/expr4_fixture.h"
 

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/code4.h"
-#include "engine/data4.h"
-#include "engine/expr4.h"
-#include "engine/field4.h"
+#include "engine/code4/code4.h"
+#include "engine/data4/data4.h"
+#include "engine/expr4/expr4.h"
+#include "engine/data4/field4.h"
 #include "tests/data4/data4_fixture.h"
 #include "tests/expr4/all_types.h"
 

@@ -1,7 +1,7 @@
 // Key production: the byte patterns of double and integer keys, the 22-character two-part key, key
 // lengths and pad bytes of every result type, TRIM keys, null-flag bytes, collations, and search
 // keys built from text and from doubles.
-#include "engine/expr4keyenc.h"
+#include "engine/expr4/expr4keyenc.h"
 #include "tests/expr4/expr4_fixture.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <limits>
 #include <random>
 
-#include "engine/expr4keyenc.h"
+#include "engine/expr4/expr4keyenc.h"
 #include "tests/expr4/expr4_fixture.h"
 
 namespace {

@@ -3,8 +3,8 @@
 // parameters), result types and lengths, aliases and the rule for tag expressions.
 #include <string>
 
-#include "engine/error4loc.h"
-#include "engine/expr4table.h"
+#include "engine/code4/error4loc.h"
+#include "engine/expr4/expr4table.h"
 #include "tests/expr4/expr4_fixture.h"
 
 namespace {

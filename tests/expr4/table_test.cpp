@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/expr4table.h"
+#include "engine/expr4/expr4table.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <fstream>
 #include <string>
 
-#include "engine/code4.h"
-#include "engine/file4.h"
+#include "engine/code4/code4.h"
+#include "engine/file4/file4.h"
 #include "platform/env.h"
 #include "tests/code4/scratch_dir.h"
 

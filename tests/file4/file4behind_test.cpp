@@ -6,7 +6,7 @@
 #include <random>
 #include <string>
 
-#include "engine/file4behind.h"
+#include "engine/file4/file4behind.h"
 #include "platform/fault_env.h"
 #include "tests/file4/file4_fixture.h"
 

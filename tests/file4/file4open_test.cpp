@@ -2,8 +2,8 @@
 // mapping, share modes between handles, and null or bad arguments.
 #include <sys/stat.h>
 
-#include "engine/error4loc.h"
-#include "engine/file4open.h"
+#include "engine/code4/error4loc.h"
+#include "engine/file4/file4open.h"
 #include "tests/file4/file4_fixture.h"
 
 namespace {

@@ -2,8 +2,8 @@
 // buffered files, large reads beside the cache, and writes that reach past 4 GiB leaving the cache.
 #include <vector>
 
-#include "engine/error4loc.h"
-#include "engine/file4layer.h"
+#include "engine/code4/error4loc.h"
+#include "engine/file4/file4layer.h"
 #include "tests/file4/file4_fixture.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "catalog_fixture.h"
 #include "imagedb/catalog_check.h"
-#include "imagedb/engine_calls.h"
+#include "engine/engine.h"
 #include "imagedb/tables.h"
 #include "platform/fault_env.h"
 

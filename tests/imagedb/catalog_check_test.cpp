@@ -8,8 +8,8 @@
 #include <filesystem>
 
 #include "catalog_fixture.h"
-#include "engine/code4.h"
-#include "engine/index4.h"
+#include "engine/code4/code4.h"
+#include "engine/index4/index4.h"
 #include "imagedb/catalog_check.h"
 #include "platform/env.h"
 

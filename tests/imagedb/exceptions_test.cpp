@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "catalog_fixture.h"
-#include "imagedb/engine_calls.h"
+#include "engine/engine.h"
 #include "imagedb/tables.h"
 
 namespace veld::imagedb_test {

@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "catalog_fixture.h"
-#include "imagedb/engine_calls.h"
+#include "engine/engine.h"
 #include "imagedb/tables.h"
 
 namespace veld::imagedb_test {

@@ -5,7 +5,7 @@
 
 #include "catalog_fixture.h"
 #include "imagedb/catalog_check.h"
-#include "imagedb/engine_calls.h"
+#include "engine/engine.h"
 #include "imagedb/tables.h"
 
 namespace veld::imagedb_test {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/cdx4format.h"
-#include "engine/cdx4node.h"
-#include "engine/code4.h"
+#include "engine/index4/cdx4format.h"
+#include "engine/index4/cdx4node.h"
+#include "engine/code4/code4.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "engine/d4keys.h"
-#include "engine/i4check.h"
-#include "engine/index4.h"
+#include "engine/index4/d4keys.h"
+#include "engine/index4/i4check.h"
+#include "engine/index4/index4.h"
 #include "tests/data4/data4_fixture.h"
 
 struct TagSpec {

@@ -14,7 +14,7 @@
 #include <random>
 #include <set>
 
-#include "engine/sort4.h"
+#include "engine/index4/sort4.h"
 #include "tests/index4/index4_fixture.h"
 
 namespace {

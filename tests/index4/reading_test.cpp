@@ -2,7 +2,7 @@
 // extension in the header, other collations; and damaged files refused with -310 and the file name.
 #include <functional>
 
-#include "engine/error4loc.h"
+#include "engine/code4/error4loc.h"
 #include "tests/index4/index4_fixture.h"
 
 namespace {

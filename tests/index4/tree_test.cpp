@@ -5,7 +5,7 @@
 #include <random>
 #include <set>
 
-#include "engine/index4low.h"
+#include "engine/index4/index4low.h"
 #include "tests/index4/index4_fixture.h"
 
 namespace {

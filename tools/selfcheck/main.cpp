@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/code4.h"
+#include "engine/engine.h"
 #include "tools/selfcheck/selfcheck.h"
 
 int main(int argc, char** argv) {

@@ -6,8 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/error4.h"
-#include "engine/file4.h"
+#include "engine/engine.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "engine/code4.h"
+#include "engine/engine.h"
 
 struct SelfCheck {
   const char* name;

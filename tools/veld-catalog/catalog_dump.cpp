@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "imagedb/engine_calls.h"
+#include "engine/engine.h"
 #include "imagedb/field_io.h"
 #include "imagedb/read_context.h"
 #include "imagedb/schema.h"

@@ -5,9 +5,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "engine/code4.h"
-#include "engine/data4.h"
-#include "engine/field4.h"
+#include "engine/engine.h"
 #include "imagedb/field_io.h"
 
 namespace veld::j2cb {

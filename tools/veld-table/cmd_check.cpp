@@ -2,7 +2,7 @@
 // the memo references, and with an index every tag against the records; status 0 only when sound.
 #include <cstdio>
 
-#include "engine/data4verify.h"
+#include "engine/engine.h"
 #include "tools/veld-table/table_index.h"
 #include "tools/veld-table/tool_command.h"
 #include "tools/veld-table/tool_context.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/data4.h"
+#include "engine/engine.h"
 #include "tools/veld-table/tool_command.h"
 #include "tools/veld-table/tool_context.h"
 

@@ -4,8 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/field4.h"
-#include "engine/memo4.h"
+#include "engine/engine.h"
 #include "tools/veld-table/field_text.h"
 #include "tools/veld-table/tool_command.h"
 #include "tools/veld-table/tool_context.h"

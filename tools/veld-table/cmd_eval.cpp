@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/expr4.h"
+#include "engine/engine.h"
 #include "tools/veld-table/tool_command.h"
 #include "tools/veld-table/tool_context.h"
 

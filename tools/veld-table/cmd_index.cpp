@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/d4keys.h"
+#include "engine/engine.h"
 #include "tools/veld-table/table_index.h"
 #include "tools/veld-table/tool_command.h"
 

@@ -2,7 +2,7 @@
 // filter, unique and descending settings, key length and number of keys.
 #include <cstdio>
 
-#include "engine/index4.h"
+#include "engine/engine.h"
 #include "tools/veld-table/tool_command.h"
 #include "tools/veld-table/tool_context.h"
 

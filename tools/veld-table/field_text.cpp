@@ -8,8 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/data4bytes.h"
-#include "engine/memo4.h"
+#include "engine/engine.h"
 #include "tools/veld-table/tool_context.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "engine/field4.h"
+#include "engine/engine.h"
 
 // Assigns text to the field of the current record buffer: 0, a negative engine error, or 1 when
 // the text is not a value of the field's type (*problem says why).

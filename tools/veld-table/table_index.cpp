@@ -5,8 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "engine/field4.h"
-#include "engine/i4check.h"
+#include "engine/engine.h"
 #include "tools/veld-table/field_text.h"
 #include "tools/veld-table/tool_command.h"
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "engine/index4.h"
+#include "engine/engine.h"
 #include "tools/veld-table/tool_context.h"
 
 // Opens the .cdx beside the table file when it exists and no index of the table is open yet:

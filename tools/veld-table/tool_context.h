@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/classes/code4.h"
-#include "engine/data4.h"
+#include "engine/engine.h"
 
 class ToolContext {
  public:
