@@ -1,7 +1,9 @@
-// veld-catalog: create, dump [--json] and check of a catalog directory.
+// veld-catalog: create, dump [--json], check, repair and stress of a catalog directory.
 //   veld-catalog create DIR       constructs the catalog object on DIR and destroys it
 //   veld-catalog dump [--json] DIR every table: fields, tags, records
 //   veld-catalog check DIR        the data, memo and index validators over every table
+//   veld-catalog repair DIR       brings back to sound what a killed writer left; reports each change
+//   veld-catalog stress DIR ...   several writing processes at once, some killed, then the checks
 // Status 0 on success, 1 when the catalog is not sound or cannot be read, 2 for bad usage.
 #include <cstdio>
 #include <cstring>
@@ -13,6 +15,7 @@
 #include "imagedb/image_database.h"
 #include "platform/codepage.h"
 #include "tools/veld-catalog/catalog_dump.h"
+#include "tools/veld-catalog/repair.h"
 
 namespace {
 
@@ -20,7 +23,9 @@ int Usage() {
   std::fprintf(stderr,
                "usage: veld-catalog create DIR\n"
                "       veld-catalog dump [--json] DIR\n"
-               "       veld-catalog check DIR\n");
+               "       veld-catalog check DIR\n"
+               "       veld-catalog repair DIR\n"
+               "       veld-catalog stress DIR --processes P --seconds S [--kill-every MS] [--seed N]\n");
   return 2;
 }
 
@@ -49,6 +54,8 @@ int main(int argc, char** argv) {
   try {
     if (command == "create" && argc == 3) return Create(argv[2]);
     if (command == "check" && argc == 3) return Check(argv[2]);
+    if (command == "repair" && argc == 3) return veld::catalog_tool::Repair(argv[2]);
+    if (command == "stress") return veld::catalog_tool::Stress(argc - 2, argv + 2);
     if (command == "dump" && argc == 3) return veld::catalog_tool::DumpCatalog(argv[2], false);
     if (command == "dump" && argc == 4 && std::strcmp(argv[2], "--json") == 0)
       return veld::catalog_tool::DumpCatalog(argv[3], true);
