@@ -8,8 +8,11 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <variant>
 
 #include "conversion/driver/decode_text.h"
+#include "engine/engine.h"
+#include "imagedb/field_io.h"
 #include "tests/conversion/conversion_fixture.h"
 #include "tools/veld-j2cb/compare.h"
 #include "tools/veld-j2cb/new_catalog.h"
@@ -126,6 +129,73 @@ TEST(Identity, EverySourceRowLandsUnderItsOwnAlbumAndKeyword) {
       return a.table == "albumTable" && a.field == "title" && a.after.size() == 260 && a.before.size() > 260;
     })) << "seed " << c.seed;
     ExpectNothingLost(dir.path(), "seed " + std::to_string(c.seed));
+  }
+}
+
+// Writes one field of one record of a converted catalog's table, indexes kept up to date.
+void Tamper(const std::string& dir, const char* table, long record, const char* field,
+            const std::variant<int32_t, std::u16string>& value) {
+  CODE4 c4{};
+  code4init(&c4);
+  c4.errOff = 1;
+  c4.compatibility = 30;
+  DATA4* data = d4open(&c4, (dir + "/" + table + ".dbf").c_str());
+  ASSERT_NE(data, nullptr) << table;
+  ASSERT_EQ(d4go(data, record), 0);
+  ASSERT_EQ(d4lock(data, record), 0);
+  FIELD4* f = d4field(data, field);
+  ASSERT_NE(f, nullptr) << field;
+  if (const int32_t* number = std::get_if<int32_t>(&value)) {
+    VELD_DB::AssignInt(f, *number);
+  } else {
+    VELD_DB::AssignWide(f, std::get<std::u16string>(value));
+  }
+  EXPECT_EQ(d4write(data, record), 0);
+  d4unlock(data);
+  d4close(data);
+  code4initUndo(&c4);
+}
+
+TEST(Identity, VerifyNamesALossPutInByHand) {
+  FixedClock clock;
+  mkcatalog::RandomOptions o;
+  o.seed = 3;
+  o.images = 120;
+  o.albums = 6;
+  o.keywords = 10;
+  o.awkward = true;
+  struct Case {
+    const char* what;
+    const char* table;
+    long record;
+    const char* field;
+    std::variant<int32_t, std::u16string> value;
+    const char* named;  // a part of the difference verify must print
+  };
+  const Case cases[] = {
+      {"an album image moved to another album", "albumImagesTable", 1, "albumID", int32_t(6), "images, expected"},
+      {"a parent changed", "keywordTable", 3, "parent_KID", int32_t(9), "parentKeywordID"},
+      {"a stored file-name hash", "imageTable", 5, "fnHash", int32_t(12345), "fnHash"},
+      {"a caption", "albumImagesTable", 2, "caption", std::u16string(u"not the caption"), "caption"},
+      {"a stored directory's letter case", "pathnameTable", 2, "path", std::u16string(), "path"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir("tampered");
+    WriteRandomCatalog(dir.path(), o);
+    ASSERT_EQ(ConvertDirectory(dir.path()), S_OK);
+    ASSERT_EQ(Verify(dir.path()), std::vector<std::string>()) << c.what;
+    std::variant<int32_t, std::u16string> value = c.value;
+    if (std::string(c.table) == "pathnameTable") {
+      std::u16string path = j2cb::ReadNewCatalog(dir.path()).paths[size_t(c.record - 1)].path;
+      for (char16_t& ch : path) ch = ch >= u'a' && ch <= u'z' ? char16_t(ch - 32) : ch;
+      value = path;
+    }
+    Tamper(dir.path(), c.table, c.record, c.field, value);
+    const std::vector<std::string> differences = Verify(dir.path());
+    ASSERT_FALSE(differences.empty()) << c.what;
+    EXPECT_TRUE(std::any_of(differences.begin(), differences.end(),
+                            [&](const std::string& line) { return line.find(c.named) != std::string::npos; }))
+        << c.what << ": " << differences[0];
   }
 }
 
