@@ -102,21 +102,21 @@ void ExpectNothingLost(const std::string& dir, const std::string& label) {
   EXPECT_EQ(Verify(dir), std::vector<std::string>()) << label;
 }
 
+mkcatalog::RandomOptions Awkward(uint64_t seed, size_t images, size_t albums, size_t keywords) {
+  mkcatalog::RandomOptions o;
+  o.seed = seed;
+  o.images = images;
+  o.albums = albums;
+  o.keywords = keywords;
+  o.awkward = true;
+  return o;
+}
+
 TEST(Identity, EverySourceRowLandsUnderItsOwnAlbumAndKeyword) {
-  struct Case {
-    uint64_t seed;
-    size_t images, albums, keywords;
-  };
-  const Case cases[] = {{1, 300, 24, 40}, {2, 200, 7, 12}, {5, 150, 5, 9}};
-  for (const Case& c : cases) {
+  const mkcatalog::RandomOptions cases[] = {Awkward(1, 300, 24, 40), Awkward(2, 200, 7, 12), Awkward(5, 150, 5, 9)};
+  for (const mkcatalog::RandomOptions& c : cases) {
     ScratchDir dir("identity");
-    mkcatalog::RandomOptions o;
-    o.seed = c.seed;
-    o.images = c.images;
-    o.albums = c.albums;
-    o.keywords = c.keywords;
-    o.awkward = true;
-    WriteRandomCatalog(dir.path(), o);
+    WriteRandomCatalog(dir.path(), c);
     ConvertJ2CB driver;
     Aim(driver, dir.path());
     ASSERT_EQ(driver.Convert(), S_OK) << driver.LastError();
@@ -158,12 +158,7 @@ void Tamper(const std::string& dir, const char* table, long record, const char* 
 
 TEST(Identity, VerifyNamesALossPutInByHand) {
   FixedClock clock;
-  mkcatalog::RandomOptions o;
-  o.seed = 3;
-  o.images = 120;
-  o.albums = 6;
-  o.keywords = 10;
-  o.awkward = true;
+  const mkcatalog::RandomOptions o = Awkward(3, 120, 6, 10);
   struct Case {
     const char* what;
     const char* table;
