@@ -46,9 +46,10 @@ SourceValue ReaderValue(const mkcatalog::ColumnDef& column, const Cell& cell) {
   }
 }
 
-std::string WriteCatalog(const std::string& dir, const mkcatalog::CatalogSource& source) {
+std::string WriteCatalog(const std::string& dir, const mkcatalog::CatalogSource& source,
+                         const std::u16string& password) {
   mkcatalog::WriteOptions options;
-  options.password = u"Tq4mWz8Rn";
+  options.password = password;
   options.creationDate = 38143.5;
   const std::string path = dir + "/ImageCatalog.mdb";
   mkcatalog::WriteJetDatabase(path, source, options);
