@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "engine/engine.h"
+#include "platform/codepage.h"
 #include "tools/veld-table/tool_context.h"
 
 namespace {
@@ -148,11 +149,15 @@ int fieldFromText(FIELD4* field, const std::string& text, std::string* problem) 
   return 1;
 }
 
-std::string fieldToText(FIELD4* field) {
+std::string fieldToText(FIELD4* field, const MemoText& memo) {
   if (isMemo(field)) {
     const char* p = f4memoPtr(field);
     const size_t n = f4memoLen(field);
-    return binaryMemo(field) ? std::string(p, n) : wideText(p, n);
+    if (binaryMemo(field)) return std::string(p, n);
+    if (memo.utf16) return wideText(p, n);
+    std::u16string wide;
+    veld::platform::narrowToWide(memo.codePage, std::string(p, n), &wide);
+    return toolUtf16ToUtf8(wide.data(), wide.size());
   }
   const char* p = f4ptr(field);
   switch (field->type) {
@@ -184,9 +189,9 @@ std::string fieldToText(FIELD4* field) {
   }
 }
 
-std::string fieldToJson(FIELD4* field) {
+std::string fieldToJson(FIELD4* field, const MemoText& memo) {
   if (f4null(field)) return "null";
-  if (isMemo(field)) return jsonString(fieldToText(field));
+  if (isMemo(field)) return jsonString(fieldToText(field, memo));
   switch (field->type) {
     case 'I': case 'P': case 'Q': case 'R': return std::to_string(f4long(field));
     case 'B': {
