@@ -33,7 +33,8 @@ int Failure(const char* program, const std::string& path, const std::string& cau
 }
 
 std::string EngineCause(const char* text, int code) {
-  return std::string(text != nullptr && *text ? text : "engine error") + " (error " + std::to_string(code) + ")";
+  return std::string(text != nullptr && *text ? text : "engine error") + " (error " + std::to_string(code) +
+         ")";
 }
 
 namespace {

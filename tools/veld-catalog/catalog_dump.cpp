@@ -92,7 +92,8 @@ class Dumper {
   // The failure line for a file the engine could not read; returns the exit status.
   int Failed(const std::string& file) {
     std::fflush(stdout);
-    return veld::cli::Failure("veld-catalog", file, veld::cli::EngineCause(error4text(&c4_, c4_.errorCode), c4_.errorCode));
+    const int code = c4_.errorCode;
+    return veld::cli::Failure("veld-catalog", file, veld::cli::EngineCause(error4text(&c4_, code), code));
   }
 
   // False when a record could not be read.

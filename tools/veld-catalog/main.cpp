@@ -36,7 +36,8 @@ int Create(const std::string& dir) {
   veld::platform::narrowToWide(veld::platform::defaultAnsiCodePage(), dir, &wide);
   const auto db = std::make_unique<VELD_IDB::VELD_ImageDataBase>(wide, false);
   const bool complete = db->imageTable() != nullptr && db->propertiesTable() != nullptr;
-  std::printf("%s: %s\n", dir.c_str(), complete ? "catalog open" : "catalog incomplete (see CB_Server_Errors.txt)");
+  std::printf("%s: %s\n", dir.c_str(),
+              complete ? "catalog open" : "catalog incomplete (see CB_Server_Errors.txt)");
   return complete ? 0 : 1;
 }
 
@@ -66,7 +67,8 @@ int main(int argc, char** argv) {
   if (run == nullptr) return veld::cli::UsageError(kTool, argc < 2 ? "no command given" : "unknown command");
   if (argc != (json ? 4 : 3)) return veld::cli::UsageError(kTool, command + " takes one directory");
   const std::string dir = argv[argc - 1];
-  if (const std::string why = veld::cli::NotADirectory(dir); !why.empty()) return veld::cli::Failure(kTool.name, dir, why);
+  if (const std::string why = veld::cli::NotADirectory(dir); !why.empty())
+    return veld::cli::Failure(kTool.name, dir, why);
   try {
     return run(dir);
   } catch (VELD_IDB::VELD_IDBException* e) {

@@ -76,10 +76,15 @@ int run(ToolContext& tool, const std::vector<std::string>& args) {
   bool json = false;
   std::string encoding = "auto", file;
   for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--json") json = true;
-    else if (args[i] == "--memo-encoding" && i + 1 < args.size()) encoding = args[++i];
-    else if (args[i].empty() || args[i][0] == '-' || !file.empty()) return tool.usage("unexpected argument " + args[i]);
-    else file = args[i];
+    if (args[i] == "--json") {
+      json = true;
+    } else if (args[i] == "--memo-encoding" && i + 1 < args.size()) {
+      encoding = args[++i];
+    } else if (args[i].empty() || args[i][0] == '-' || !file.empty()) {
+      return tool.usage("unexpected argument " + args[i]);
+    } else {
+      file = args[i];
+    }
   }
   if (file.empty()) return tool.usage("dump needs one file");
   DATA4* data = tool.open(file);

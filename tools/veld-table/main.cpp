@@ -10,11 +10,14 @@
 namespace {
 
 std::string usageText() {
-  std::string text = "usage: veld-table COMMAND ARGUMENTS\n\nLooks into and makes xBase tables (.dbf with "
-                     "their .cdx and .fpt files).\n\n";
-  for (const ToolCommand& c : toolCommands()) text += std::string("  veld-table ") + c.name + " " + c.usage + "\n";
-  text += "\nExit status: 0 success, 1 failure (one line naming the file and the engine's error), 2 usage "
-          "error.\n";
+  std::string text =
+      "usage: veld-table COMMAND ARGUMENTS\n\nLooks into and makes xBase tables (.dbf with "
+      "their .cdx and .fpt files).\n\n";
+  for (const ToolCommand& c : toolCommands())
+    text += std::string("  veld-table ") + c.name + " " + c.usage + "\n";
+  text +=
+      "\nExit status: 0 success, 1 failure (one line naming the file and the engine's error), 2 usage "
+      "error.\n";
   return text;
 }
 

@@ -1,10 +1,11 @@
 // The memo encoding of veld-table dump: catalog tables by name, code page marks of table headers.
 #include "tools/veld-table/memo_text.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <strings.h>
 
 #include "imagedb/schema.h"
 #include "platform/codepage.h"
@@ -16,11 +17,11 @@ int markedCodePage(unsigned char mark) {
   static const struct {
     unsigned char mark;
     int codePage;
-  } kMarks[] = {{0x01, 437},  {0x02, 850},  {0x03, 1252}, {0x04, 10000}, {0x64, 852},  {0x65, 866},
-                {0x66, 865},  {0x67, 861},  {0x6A, 737},  {0x6B, 857},   {0x78, 950},  {0x79, 949},
-                {0x7A, 936},  {0x7B, 932},  {0x7C, 874},  {0x7D, 1255},  {0x7E, 1256}, {0x96, 10007},
-                {0x97, 10029}, {0x98, 10006}, {0xC8, 1250}, {0xC9, 1251}, {0xCA, 1254}, {0xCB, 1253},
-                {0xCC, 1257}};
+  } kMarks[] = {{0x01, 437},  {0x02, 850},  {0x03, 1252},  {0x04, 10000}, {0x64, 852},
+                {0x65, 866},  {0x66, 865},  {0x67, 861},   {0x6A, 737},   {0x6B, 857},
+                {0x78, 950},  {0x79, 949},  {0x7A, 936},   {0x7B, 932},   {0x7C, 874},
+                {0x7D, 1255}, {0x7E, 1256}, {0x96, 10007}, {0x97, 10029}, {0x98, 10006},
+                {0xC8, 1250}, {0xC9, 1251}, {0xCA, 1254},  {0xCB, 1253},  {0xCC, 1257}};
   for (const auto& m : kMarks)
     if (m.mark == mark) return m.codePage;
   return 0;
