@@ -33,8 +33,7 @@ int Failure(const char* program, const std::string& path, const std::string& cau
 }
 
 std::string EngineCause(const char* text, int code) {
-  return std::string(text != nullptr && *text ? text : "engine error") + " (error " + std::to_string(code) +
-         ")";
+  return "error " + std::to_string(code) + " (" + (text != nullptr && *text ? text : "engine error") + ")";
 }
 
 namespace {

@@ -21,7 +21,7 @@ int StandardOption(const Tool& tool, int argc, char** argv);
 int UsageError(const Tool& tool, const std::string& problem);
 // "NAME: PATH: cause" on standard error; returns kExitFailed.
 int Failure(const char* program, const std::string& path, const std::string& cause);
-// The engine's text and code for a failure message: "text (error -60)".
+// The engine's code and text for a failure message: "error -60 (Opening File)".
 std::string EngineCause(const char* text, int code);
 
 // Why path cannot be used as an existing directory (or regular file): "does not exist", "is not a

@@ -79,11 +79,15 @@ int assignTime(FIELD4* field, const std::string& text, std::string* problem) {
 
 }  // namespace
 
-int fieldFromText(FIELD4* field, const std::string& text, std::string* problem) {
+int fieldFromText(FIELD4* field, const std::string& text, std::string* problem, const MemoText& memo) {
   if (isMemo(field)) {
     if (binaryMemo(field)) return f4memoAssignN(field, text.data(), static_cast<unsigned>(text.size()));
     const std::u16string wide = toolUtf8ToUtf16(text);
-    return f4memoAssignN(field, reinterpret_cast<const char*>(wide.data()), static_cast<unsigned>(wide.size() * 2));
+    if (memo.utf16)
+      return f4memoAssignN(field, reinterpret_cast<const char*>(wide.data()), static_cast<unsigned>(wide.size() * 2));
+    std::string narrow;
+    veld::platform::wideToNarrow(memo.codePage, wide, &narrow);
+    return f4memoAssignN(field, narrow.data(), static_cast<unsigned>(narrow.size()));
   }
   if (text.empty()) return f4blank(field);
   long integer = 0;

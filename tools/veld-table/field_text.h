@@ -7,16 +7,16 @@
 
 #include "engine/engine.h"
 
-// Assigns text to the field of the current record buffer: 0, a negative engine error, or 1 when
-// the text is not a value of the field's type (*problem says why).
-int fieldFromText(FIELD4* field, const std::string& text, std::string* problem);
-
-// How the text of a (non-binary) memo field is read: the catalog's UTF-16, or 8-bit text in a
+// How the text of a (non-binary) memo field is held: the catalog's UTF-16, or 8-bit text in a
 // Windows code page.
 struct MemoText {
   bool utf16 = true;
   int codePage = 0;
 };
+
+// Assigns text to the field of the current record buffer (memo text encoded as memo says): 0, a
+// negative engine error, or 1 when the text is not a value of the field's type (*problem says why).
+int fieldFromText(FIELD4* field, const std::string& text, std::string* problem, const MemoText& memo = {});
 
 // The field's value: as display text (strings unquoted) or as a JSON value.
 std::string fieldToText(FIELD4* field, const MemoText& memo = {});

@@ -1,5 +1,5 @@
-// Which encoding veld-table dump reads memo text in: the catalog's tables hold UTF-16, tables
-// written by other xBase programs hold 8-bit text in the code page their header marks.
+// Which encoding veld-table reads (dump) and writes (append) memo text in: the catalog's tables hold
+// UTF-16, tables written by other xBase programs 8-bit text in the code page their header marks.
 #pragma once
 
 #include <string>

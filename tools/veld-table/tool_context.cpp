@@ -37,7 +37,7 @@ int ToolContext::failed(const std::string& file) {
   const long location = c4->errorCode2;
   const char* where = location >= 10000 ? error4text(c4, location) : nullptr;
   veld::cli::Failure("veld-table", file,
-                     veld::cli::EngineCause(error4text(c4, code), code) + (where && *where ? " in " : "") +
+                     veld::cli::EngineCause(error4text(c4, code), code) + (where && *where ? " at " : "") +
                          (where ? where : ""));
   error4set(c4, 0);
   return kExitFailed;
