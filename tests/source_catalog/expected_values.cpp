@@ -16,7 +16,7 @@ std::string ExportText(const mkcatalog::ColumnDef& column, const Cell& cell) {
     return std::to_string(*v);
   }
   if (const auto* text = std::get_if<std::u16string>(&cell)) {
-    // libmdb converts UCS-2, so each half of a surrogate pair comes out as "?".
+    // mdbtools converts UCS-2, so each half of a surrogate pair comes out as "?".
     std::u16string bmp = *text;
     for (char16_t& c : bmp)
       if (c >= 0xD800 && c <= 0xDFFF) c = u'?';
