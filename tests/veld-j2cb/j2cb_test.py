@@ -160,7 +160,8 @@ class J2cbTest(unittest.TestCase):
         result = self.run_tool("check", locked)
         self.assertEqual(result.returncode, 2, result.stdout + result.stderr)
         self.assertIn("password", result.stderr.lower())
-        self.assertEqual(self.run_tool("check", os.path.join(self.scratch, "nothing")).returncode, 2)
+        self.assertEqual(self.run_tool("check", os.path.join(self.scratch, "nothing")).returncode, 1)
+        self.assertEqual(self.run_tool("check", self.scratch).returncode, 2)  # a directory without old catalog
 
 
 if __name__ == "__main__":

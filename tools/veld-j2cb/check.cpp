@@ -1,8 +1,11 @@
 // veld-j2cb check DIR: reads the old catalog of DIR without writing anything and prints every
-// blocker the conversion would stop at, then the summary of the report it would produce.
+// blocker the conversion would stop at, then the summary of the report it would produce. Unlike
+// the other commands' failures, an old catalog that cannot be read at all exits 2, so that a
+// script tells "blocked" (1) from "unreadable" (2).
 #include <cstdio>
 #include <filesystem>
 
+#include "tools/cli/cli.h"
 #include "tools/veld-j2cb/commands.h"
 #include "tools/veld-j2cb/report_output.h"
 
@@ -10,19 +13,16 @@ namespace veld::j2cb {
 
 int RunCheck(const std::string& dir) {
   std::error_code ec;
-  if (!std::filesystem::is_directory(dir, ec)) {
-    std::fprintf(stderr, "veld-j2cb: %s is not a directory\n", dir.c_str());
-    return 2;
-  }
   const std::string file = dir + "/" + conversion::kSourceCatalogFile;
   if (!std::filesystem::exists(file, ec)) {
-    std::fprintf(stderr, "veld-j2cb: %s holds no old catalog (%s)\n", dir.c_str(), conversion::kSourceCatalogFile);
+    std::fprintf(stderr, "veld-j2cb: %s: does not exist; check reads the old catalog of a directory not yet converted\n",
+                 cli::Shown(file).c_str());
     return 2;
   }
   conversion::ConvertJ2CB::CheckResult result;
   const auto driver = CheckCatalogFile(file, &result);
   if (result == conversion::ConvertJ2CB::kCheckUnreadable) {
-    std::fprintf(stderr, "veld-j2cb: %s cannot be read: %s\n", file.c_str(), driver->LastError().c_str());
+    std::fprintf(stderr, "veld-j2cb: %s: cannot be read: %s\n", cli::Shown(file).c_str(), driver->LastError().c_str());
     return 2;
   }
   const conversion::ConversionReport& report = driver->Report();

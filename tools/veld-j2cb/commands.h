@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/cli/cli.h"
+
 namespace veld::j2cb {
 
 // Prints 1 when DIR holds an old catalog, else 0. Exit 0 (2 when DIR is not a directory, 1 when
@@ -20,8 +22,9 @@ struct ConvertOptions {
 // summary; exit 0 on success, 1 on failure with the reason on standard error (a report file that
 // cannot be written is refused before converting).
 int RunConvert(const ConvertOptions& options);
-// The arguments after "convert": [--merge-duplicates] [--report FILE] DIR; exit 2 when they are wrong.
-int RunConvertArguments(const std::vector<std::string>& args);
+// The arguments after "convert": [--merge-duplicates] [--report FILE] DIR; a usage error (exit 2)
+// when they are wrong, a failure when DIR is no directory.
+int RunConvertArguments(const cli::Tool& tool, const std::vector<std::string>& args);
 // Reads DIR's old catalog without writing; prints every blocker and the report's summary. Exit 0
 // when it would convert, 1 when something blocks it, 2 when it cannot be read at all.
 int RunCheck(const std::string& dir);

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "conversion/driver/driver.h"
+#include "tools/cli/cli.h"
 #include "tools/veld-j2cb/com_host.h"
 #include "tools/veld-j2cb/commands.h"
 #include "tools/veld-j2cb/new_catalog.h"
@@ -125,7 +126,7 @@ int RunConvert(const ConvertOptions& o) {
   return status;
 }
 
-int RunConvertArguments(const std::vector<std::string>& args) {
+int RunConvertArguments(const cli::Tool& tool, const std::vector<std::string>& args) {
   ConvertOptions o;
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--merge-duplicates") {
@@ -135,14 +136,11 @@ int RunConvertArguments(const std::vector<std::string>& args) {
     } else if (o.dir.empty() && !args[i].empty() && args[i][0] != '-') {
       o.dir = args[i];
     } else {
-      std::fprintf(stderr, "veld-j2cb: convert: unexpected argument \"%s\"\n", args[i].c_str());
-      return 2;
+      return cli::UsageError(tool, "convert: unexpected argument \"" + args[i] + "\"");
     }
   }
-  if (o.dir.empty()) {
-    std::fprintf(stderr, "veld-j2cb: convert needs a catalog directory\n");
-    return 2;
-  }
+  if (o.dir.empty()) return cli::UsageError(tool, "convert takes one directory");
+  if (const std::string why = cli::NotADirectory(o.dir); !why.empty()) return cli::Failure(tool.name, o.dir, why);
   return RunConvert(o);
 }
 
