@@ -92,7 +92,7 @@ class J2cbTest(unittest.TestCase):
         report = os.path.join(self.scratch, "report.json")
         merged = self.run_tool("convert", "--merge-duplicates", "--report", report, catalog)
         self.assertEqual(merged.returncode, 0, merged.stderr)
-        self.assertIn("images of the same path merged into the first", merged.stdout)
+        self.assertIn("images of the same path merged into the first", merged.stderr)
         with open(report) as f:
             kinds = {k["kind"]: k for k in json.load(f)["alterations"]}
         self.assertEqual(kinds["image-merged"]["count"], 2)
@@ -111,8 +111,7 @@ class J2cbTest(unittest.TestCase):
         report = os.path.join(self.scratch, "report.json")
         converted = self.run_tool("convert", "--report", report, catalog)
         self.assertEqual(converted.returncode, 0, converted.stderr)
-        summary = converted.stdout.split("converted in")[1]
-        self.assertIn("texts cut to their field's width", summary)
+        self.assertIn("texts cut to their field's width", converted.stderr)
         self.assertIn("report written to " + report, converted.stdout)
         with open(report) as f:
             written = json.load(f)
@@ -122,12 +121,12 @@ class J2cbTest(unittest.TestCase):
             self.assertLessEqual(len(kind["examples"]), 20)
             self.assertLessEqual(len(kind["examples"]), kind["count"])
         # The check's summary is the conversion's.
-        self.assertIn(checked.stdout.split("hold it:\n")[1].split("\n" + catalog)[0], converted.stdout)
+        self.assertIn(checked.stdout.split("hold it:\n")[1].split("\n" + catalog)[0], converted.stderr)
         self.assertEqual(self.run_tool("verify", catalog).returncode, 0)
 
         plain = self.run_tool("convert", clean)
         self.assertEqual(plain.returncode, 0, plain.stderr)
-        self.assertNotIn("altered", plain.stdout)
+        self.assertNotIn("altered", plain.stdout + plain.stderr)
 
     def test_a_report_that_cannot_be_written_refuses_the_conversion(self):
         catalog = self.catalog("refused", "--images", "20")

@@ -22,7 +22,8 @@ Converts an old photo catalog (DIR/ImageCatalog.mdb) into the new catalog in the
 
   needed DIR    prints 1 when DIR holds an old catalog (ImageCatalog.mdb), else 0
   convert DIR   converts it into the new catalog in DIR (a progress bar on a terminal, then the
-                records per table, the time and a summary of what the conversion had to alter);
+                records per table and the time, and on standard error a summary of what the
+                conversion had to alter);
                 on failure DIR is left as it was and the reason is printed; the old catalog is
                 kept as DIR/ImageCatalog.orig
       --report FILE       writes every alteration, with examples, as JSON to FILE (tried

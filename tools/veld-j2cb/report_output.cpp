@@ -22,8 +22,9 @@ std::unique_ptr<conversion::ConvertJ2CB> CheckCatalogFile(const std::string& cat
 
 void PrintReportSummary(const conversion::ConversionReport& report) {
   if (report.empty()) return;
-  std::printf("\nthe old catalog's data was altered where the new catalog cannot hold it as it was:\n%s",
-              report.Summary().c_str());
+  std::fflush(stdout);
+  std::fprintf(stderr, "\nthe old catalog's data was altered where the new catalog cannot hold it as it was:\n%s",
+               report.Summary().c_str());
 }
 
 bool ReportFile::Claim(std::string* why) {

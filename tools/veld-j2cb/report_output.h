@@ -16,7 +16,8 @@ std::unique_ptr<conversion::ConvertJ2CB> CheckCatalogFile(const std::string& cat
                                                           conversion::ConvertJ2CB::CheckResult* result,
                                                           size_t examplesPerKind = 20, bool mergeDuplicates = false);
 
-// Prints the report's summary after a blank line, or nothing when the report is empty.
+// Prints the report's summary after a blank line on standard error (standard output carries the
+// table counts, which scripts read), or nothing when the report is empty.
 void PrintReportSummary(const conversion::ConversionReport& report);
 
 // The file of --report: Claim makes sure it can be written (creating it if needed) and says why not;
