@@ -4,6 +4,7 @@
 # registry file anywhere (it loads the module installed beside it) and verify finds no difference;
 # the installed Python example converts another one through the installed module.
 import glob
+import gzip
 import os
 import shutil
 import subprocess
@@ -48,9 +49,11 @@ class Installed(unittest.TestCase):
         for doc in ("README.md", "convert_catalog.py"):
             self.assertIn("share/doc/veld/" + doc, files)
         pages = sorted(f for f in files if f.startswith("share/man/"))
-        self.assertEqual(pages, ["share/man/man1/%s.1" % p for p in PROGRAMS])
-        with open(os.path.join(self.prefix, "share/man/man1/veld-j2cb.1")) as page:
-            self.assertIn("convert", page.read())
+        self.assertEqual(pages, ["share/man/man1/%s.1.gz" % p for p in PROGRAMS])
+        with gzip.open(os.path.join(self.prefix, "share/man/man1/veld-j2cb.1.gz"), "rt") as page:
+            text = page.read()
+        self.assertIn(".SH SYNOPSIS", text)
+        self.assertIn("veld-j2cb", text)
         self.assertFalse([f for f in files if "test" in f or "bench" in f or "fuzz" in f or f.endswith(".a")])
 
     def test_convert_without_registration_then_verify(self):

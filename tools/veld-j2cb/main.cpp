@@ -10,11 +10,11 @@
 
 namespace {
 
-constexpr veld::cli::Tool kTool{"veld-j2cb", R"(usage: veld-j2cb needed DIR
-       veld-j2cb convert DIR
-       veld-j2cb verify DIR
-       veld-j2cb register [MODULE]
-       veld-j2cb unregister [MODULE]
+constexpr veld::cli::Tool kTool{"veld-j2cb", R"(Usage: veld-j2cb needed DIR
+   or: veld-j2cb convert DIR
+   or: veld-j2cb verify DIR
+   or: veld-j2cb register [MODULE]
+   or: veld-j2cb unregister [MODULE]
 
 Converts an old photo catalog (DIR/ImageCatalog.mdb) into the new catalog in the same directory.
 
