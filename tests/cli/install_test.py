@@ -75,7 +75,6 @@ class Installed(unittest.TestCase):
         self.assertIn("no differences", verified.stdout)
         self.assertEqual(os.listdir(self.env["HOME"]), [])  # nothing registered behind the user's back
 
-    @unittest.skipIf(os.environ.get("VELD_SANITIZED") == "1", "python3 cannot load a sanitized module unpreloaded")
     def test_python_example_with_the_installed_module(self):
         bin_dir = os.path.join(self.prefix, "bin")
         catalog = os.path.join(self.scratch, "example")
@@ -83,13 +82,16 @@ class Installed(unittest.TestCase):
                        capture_output=True, env=self.env)
         module = glob.glob(os.path.join(self.prefix, "lib", "**", "libVELD_J2CB.so.1"), recursive=True)[0]
         example = os.path.join(self.prefix, "share/doc/veld/convert_catalog.py")
+        python_env = dict(self.env)
+        if os.environ.get("VELD_PYTHON_PRELOAD"):  # a sanitized module needs its runtimes first
+            python_env.update(LD_PRELOAD=os.environ["VELD_PYTHON_PRELOAD"], ASAN_OPTIONS="detect_leaks=0")
         ran = subprocess.run([sys.executable, example, "--module", module, catalog], capture_output=True, text=True,
-                             env=self.env)
+                             env=python_env)
         self.assertEqual(ran.returncode, 0, ran.stderr)
         self.assertTrue(ran.stdout.endswith(catalog + ": converted\n"), ran.stdout)
         self.assertIn("100 %", ran.stdout)
         again = subprocess.run([sys.executable, example, "--module", module, catalog], capture_output=True,
-                               text=True, env=self.env)
+                               text=True, env=python_env)
         self.assertEqual((again.returncode, again.stdout), (0, catalog + ": nothing to convert\n"))
         verified = subprocess.run([os.path.join(bin_dir, "veld-j2cb"), "verify", catalog], capture_output=True,
                                   text=True, env=self.env)
