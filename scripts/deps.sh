@@ -4,7 +4,7 @@
 # Run as root on a fresh Debian machine; does nothing when everything is present.
 set -euo pipefail
 packages=(build-essential cmake ninja-build clang libclang-rt-dev libgtest-dev libgmock-dev
-          libbenchmark-dev libsqlite3-dev sqlite3 mdbtools mdbtools-dev pkg-config
+          libbenchmark-dev libsqlite3-dev sqlite3 mdbtools pkg-config
           python3 python3-dbfread python3-dbf libdbd-xbase-perl help2man dpkg-dev)
 missing=()
 for p in "${packages[@]}"; do
