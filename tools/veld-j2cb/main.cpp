@@ -11,21 +11,20 @@
 
 namespace {
 
-constexpr veld::cli::Tool kTool{"veld-j2cb", R"(usage: veld-j2cb needed DIR
-       veld-j2cb convert [--merge-duplicates] [--report FILE] DIR
-       veld-j2cb check DIR
-       veld-j2cb verify DIR
-       veld-j2cb register [MODULE]
-       veld-j2cb unregister [MODULE]
+constexpr veld::cli::Tool kTool{"veld-j2cb", R"(Usage: veld-j2cb needed DIR
+   or: veld-j2cb convert [--merge-duplicates] [--report FILE] DIR
+   or: veld-j2cb check DIR
+   or: veld-j2cb verify DIR
+   or: veld-j2cb register [MODULE]
+   or: veld-j2cb unregister [MODULE]
 
 Converts an old photo catalog (DIR/ImageCatalog.mdb) into the new catalog in the same directory.
 
   needed DIR    prints 1 when DIR holds an old catalog (ImageCatalog.mdb), else 0
   convert DIR   converts it into the new catalog in DIR (a progress bar on a terminal, then the
                 records per table and the time, and on standard error a summary of what the
-                conversion had to alter);
-                on failure DIR is left as it was and the reason is printed; the old catalog is
-                kept as DIR/ImageCatalog.orig
+                conversion had to alter); on failure DIR is left as it was and the reason is
+                printed; the old catalog is kept as DIR/ImageCatalog.orig
       --report FILE       writes every alteration, with examples, as JSON to FILE (tried
                           before converting: a FILE that cannot be written converts nothing)
       --merge-duplicates  images of the same path become one (the first) and repeated album
@@ -44,8 +43,10 @@ Converts an old photo catalog (DIR/ImageCatalog.mdb) into the new catalog in the
 
 needed and convert create the converter VELD_J2CB.ConvertJ2CB through the registry, as every host
 does; when it is not registered they load the default module and say so on standard error.
+convert --merge-duplicates, which the converter's interface cannot ask for, converts in this process.
 
-Exit status: 0 success, 1 failure (one line naming the file and the cause), 2 usage error.
+Exit status: 0 success, 1 failure (one line naming the file and the cause), 2 usage error (and for
+check, an old catalog that cannot be read at all).
 )"};
 
 }  // namespace

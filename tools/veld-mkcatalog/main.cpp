@@ -19,9 +19,11 @@
 
 namespace {
 
-constexpr veld::cli::Tool kTool{"veld-mkcatalog", R"(usage: veld-mkcatalog DIR [--images N] [--seed S] [--awkward] [--json FILE] [--password P]
-                      [--dirs N] [--albums N] [--album-images N] [--keywords N] [--keyword-images N]
-                      [--exif N] [--folders N] [--duplicate-paths] [--duplicate-album-titles]
+constexpr veld::cli::Tool kTool{"veld-mkcatalog", R"(Usage: veld-mkcatalog DIR [OPTION]...
+
+Options: [--images N] [--seed S] [--awkward] [--json FILE] [--password P] [--dirs N] [--albums N]
+  [--album-images N] [--keywords N] [--keyword-images N] [--exif N] [--folders N]
+  [--duplicate-paths] [--duplicate-album-titles]
 
 Writes DIR/ImageCatalog.mdb, a Jet 4 database with the tables of an old photo catalog
 (imageTable, pathnameTable, administrativeInfo, managedFolderTable, EXIFTable, albumTable,
