@@ -11,6 +11,7 @@ void InitCatalogContext(CODE4* c4) {
   c4->singleOpen = 0;
   c4->compatibility = 30;
   c4->autoOpen = 0;
+  c4->errDefaultUnique = 20;  // as the catalog opens its tables, so unique tags read as they were made
 }
 
 }  // namespace
