@@ -91,7 +91,7 @@ TEST_F(File4Test, GrowingFileReachesDiskAsWritten) {
 
 TEST_F(File4Test, FailedWriteBehindIsWrittenByTheFlushOrReported) {
   FaultEnv env;
-  EnvScope scope(&env);
+  veld::platform::ScopedEnv scope(&env);
   struct Case {
     bool sticky;
     SysError error;
@@ -140,7 +140,7 @@ TEST_F(File4Test, FailedWriteBehindIsWrittenByTheFlushOrReported) {
 // close has only the tail left to wait for.
 TEST_F(File4Test, GrowingFileAsksForWritebackOfWhatWentBehind) {
   FaultEnv env;
-  EnvScope scope(&env);
+  veld::platform::ScopedEnv scope(&env);
   init(0);
   const std::string p = path("hint.dbf");
   FILE4 f;
