@@ -10,6 +10,7 @@ ReadOnlyContext::ReadOnlyContext() {
   c4_.compatibility = 30;
   c4_.readOnly = 1;
   c4_.autoOpen = 0;
+  c4_.errDefaultUnique = 20;  // as the catalog opens its tables, so unique tags read as they were made
 }
 
 ReadOnlyContext::~ReadOnlyContext() { code4initUndo(&c4_); }

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <new>
 
+#include "conversion/driver/conversion_lock.h"
 #include "conversion/driver/decode_text.h"
 #include "conversion/driver/imagedb_target.h"
 #include "conversion/driver/staging.h"
@@ -85,6 +86,8 @@ HRESULT ConvertJ2CB::ConversionNeeded(const char16_t* dbDir, char* needed) {
 HRESULT ConvertJ2CB::Convert() {
   if (!conversionNeeded_) return FinishInterrupted();
   lastError_.clear();
+  ConversionLock lock;
+  if (!lock.Take(NarrowDirectory(), &lastError_)) return kFailure;
   stats_ = ConversionStats();
   position_ = Position();
   codePage_ = ConversionCodePage();
@@ -146,7 +149,12 @@ HRESULT ConvertJ2CB::FinishInterrupted() {
   // catalog may have left its staging folder: finish or remove it. Nothing else is touched.
   if (catalogPath_.empty()) return S_OK;
   const std::string directory = NarrowDirectory();
-  if (!platform::Env::current()->exists(directory + Staging::kFolderName)) return S_OK;
+  // A killed conversion's lock file goes too, when no running conversion holds it.
+  const bool staged = platform::Env::current()->exists(directory + Staging::kFolderName);
+  if (!staged && !platform::Env::current()->exists(directory + ConversionLock::kFileName)) return S_OK;
+  ConversionLock lock;
+  if (!lock.Take(directory, &lastError_)) return kFailure;
+  if (!staged) return S_OK;
   try {
     Staging(directory).Recover();
   } catch (const std::exception& e) {

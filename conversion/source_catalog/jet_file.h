@@ -1,6 +1,5 @@
-// An open Jet file: checks it before libmdb sees it (size a whole number of pages, header signature
-// and version, page types of the pages libmdb is about to parse), holds the libmdb handle and the
-// catalog, reads single pages for our own use, and loads tables into memory.
+// An open Jet file: its pages (read on demand), the system catalog's table entries read at open,
+// and tables loaded into memory on request.
 #pragma once
 
 #include <cstdint>
@@ -8,52 +7,44 @@
 #include <string>
 #include <vector>
 
-// glib must come first: mdbtools.h includes it inside its own extern "C" block.
-#include <glib.h>
-#include <mdbtools.h>
-
-#include "conversion/source_catalog/jet_header.h"
+#include "conversion/source_catalog/jet_pages.h"
 #include "conversion/source_catalog/table_data.h"
 
 namespace veld::source {
 
 class JetFile {
  public:
-  // Opens and checks the file, read-only. Throws SourceCatalogException naming the file and cause.
+  // Opens the file read-only and reads its system catalog. Throws SourceCatalogException naming the
+  // file and cause.
   explicit JetFile(std::string path);
-  ~JetFile();
-  JetFile(const JetFile&) = delete;
-  JetFile& operator=(const JetFile&) = delete;
 
-  const std::string& path() const { return path_; }
-  const jet::JetHeader& header() const { return header_; }
-  uint64_t pageCount() const { return pageCount_; }
-
-  // Reads page `number`, decoded when the file's pages are encoded. False when it does not exist or
-  // cannot be read.
-  bool ReadPage(uint64_t number, std::vector<uint8_t>* page) const;
+  const std::string& path() const { return pages_.path(); }
+  const jet::JetHeader& header() const { return pages_.header(); }
+  uint64_t pageCount() const { return pages_.pageCount(); }
 
   // Loads every row of the named table (matched without regard to case). Throws when it is missing
   // or damaged.
-  std::shared_ptr<TableData> LoadTable(const std::string& tableName);
+  std::shared_ptr<TableData> LoadTable(const std::string& tableName) const;
+
+  // The names of the tables the system catalog lists, in its order.
+  std::vector<std::string> TableNames() const;
+  // The definition page of the named table (matched without regard to case). Throws when missing.
+  uint32_t DefinitionPage(const std::string& tableName) const;
 
   // Throws SourceCatalogException with "<path>: <what>".
-  [[noreturn]] void Fail(const std::string& what) const;
+  [[noreturn]] void Fail(const std::string& what) const { pages_.Fail(what); }
 
  private:
-  void Open();
-  void Release();
-  // Checks what libmdb will dereference when it reads the table defined on page `page`: the page
-  // type and the two usage-map rows. Empty on success, else the cause.
-  std::string CheckDefinition(uint64_t page) const;
-  // Checks that `pointer` (page * 256 + row) names a usage-map row libmdb can use.
-  bool CheckMapRow(uint32_t pointer) const;
+  struct CatalogEntry {
+    std::string name;
+    uint32_t definitionPage;
+  };
 
-  std::string path_;
-  int fd_ = -1;
-  uint64_t pageCount_ = 0;
-  jet::JetHeader header_;
-  MdbHandle* mdb_ = nullptr;
+  const CatalogEntry& Find(const std::string& tableName) const;
+  std::shared_ptr<TableData> Load(uint32_t definitionPage, const std::string& name, int ansiCodePage) const;
+
+  jet::PageFile pages_;
+  std::vector<CatalogEntry> tables_;
 };
 
 }  // namespace veld::source

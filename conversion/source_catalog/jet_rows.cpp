@@ -1,28 +1,22 @@
-// Row values out of libmdb: libmdb walks the table's data pages and splits each row into columns
-// (leaving for every unbound column the start and length of its value in the page buffer); we read
-// the bytes ourselves so that numbers and dates are exact and every offset is checked.
+// Row splitting for both versions and value extraction: numbers and dates from their raw bytes, text
+// decoded from Jet's storage to the ANSI code page, memo and OLE values through LongValueReader.
+// Every offset taken from a row is checked against the row before it is used.
 #include "conversion/source_catalog/jet_rows.h"
 
+#include <cstdio>
 #include <cstring>
-#include <unordered_set>
 
+#include "conversion/source_catalog/jet_long_value.h"
 #include "conversion/source_catalog/jet_text.h"
+#include "conversion/source_catalog/jet_usage_map.h"
 
-namespace veld::source {
+namespace veld::source::jet {
 namespace {
 
-// Long values (memo, OLE) start with a 12-byte reference: u32 length with the storage kind in the
-// top bits (0x80 inline after the reference, 0x40 one long-value row, 0 a chain of rows each
-// starting with the u32 page/row of the next), u32 page*256+row of the first row, u32 0.
-constexpr size_t kLongValueReference = 12;
-constexpr uint32_t kInline = 0x80000000u;
-constexpr uint32_t kSingleRow = 0x40000000u;
-constexpr uint32_t kLengthMask = 0x3FFFFFFFu;
-constexpr size_t kMaxLongValue = 64u << 20;
-constexpr uint8_t kDataPage = 0x01;
-
-uint32_t U32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
-uint16_t U16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+constexpr size_t kPageOwnerAt = 4;
+// A moved row's pointer may lead to another pointer; more hops than this are damage.
+constexpr int kMaxOverflowHops = 8;
+constexpr size_t kMaxRowsPerPage = 256;
 
 template <typename T>
 T Raw(const uint8_t* p) {
@@ -31,163 +25,294 @@ T Raw(const uint8_t* p) {
   return value;
 }
 
+// Bytes a fixed column of this type takes in the fixed area (Yes/No: none, it lives in the mask).
+size_t FixedSize(const ColumnDefinition& c) {
+  switch (c.type) {
+    case kBool:
+      return 0;
+    case kByte:
+      return 1;
+    case kInteger:
+      return 2;
+    case kLong:
+    case kFloat:
+      return 4;
+    case kMoney:
+    case kDouble:
+    case kDateTime:
+      return 8;
+    case kGuid:
+      return 16;
+    case kNumeric:
+      return 17;
+    default:
+      return c.length;
+  }
+}
+
+std::string GuidText(const uint8_t* p) {
+  char text[40];
+  std::snprintf(text, sizeof text, "{%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
+                p[3], p[2], p[1], p[0], p[5], p[4], p[7], p[6], p[8], p[9], p[10], p[11], p[12], p[13], p[14],
+                p[15]);
+  return text;
+}
+
+// Decimal: u8 sign (0x80 negative), then a 128-bit magnitude as four u32 LE, most significant first.
+std::string NumericText(const uint8_t* p, int scale) {
+  unsigned __int128 v = 0;
+  for (int g = 0; g < 4; ++g) v = v << 32 | U32(p + 1 + 4 * g);
+  std::string digits;
+  do {
+    digits.insert(digits.begin(), char('0' + int(v % 10)));
+    v /= 10;
+  } while (v != 0);
+  if (scale > 0) {
+    if (digits.size() <= size_t(scale)) digits.insert(0, size_t(scale) + 1 - digits.size(), '0');
+    digits.insert(digits.size() - size_t(scale), ".");
+  }
+  return (p[0] & 0x80 ? "-" : "") + digits;
+}
+
+// Where each column's value lies in one row.
+struct Field {
+  bool present = false;
+  size_t start = 0, size = 0;
+};
+
 class RowReader {
  public:
-  RowReader(const JetFile& file, MdbHandle* mdb, int ansiCodePage)
-      : file_(file), mdb_(mdb), ansi_(ansiCodePage), jet3_(file.header().version == 3) {}
+  RowReader(const PageFile& file, const TableDefinition& def, int ansiCodePage)
+      : file_(file),
+        def_(def),
+        ansi_(ansiCodePage),
+        jet3_(file.header().version == 3),
+        jet3CodePage_(file.header().codePage != 0 ? file.header().codePage : 1252),
+        longValues_(file),
+        fields_(def.columns.size()) {}
 
-  bool Append(const MdbColumn& col, ColumnData* column, std::string* error) {
-    const int start = col.cur_value_start;
-    const int length = col.cur_value_len;
-    if (col.col_type == MDB_BOOL) {
-      // For Yes/No columns libmdb leaves the null flag in the length: 0 means the bit is set (Yes).
-      column->i16.push_back(length == 0 ? -1 : 0);
-      return true;
-    }
-    const size_t pageSize = file_.header().pageSize;
-    if (length < 0 || start < 0 || size_t(start) + size_t(length) > pageSize) {
-      *error = "damaged row: value of \"" + std::string(col.name) + "\" lies outside its page";
-      return false;
-    }
-    const uint8_t* value = mdb_->pg_buf + start;
-    const size_t n = size_t(length);
-    switch (col.col_type) {
-      case MDB_LONGINT: column->i32.push_back(n >= 4 ? Raw<int32_t>(value) : 0); return true;
-      case MDB_INT: column->i16.push_back(n >= 2 ? Raw<int16_t>(value) : 0); return true;
-      case MDB_BYTE: column->i16.push_back(n >= 1 ? value[0] : 0); return true;
-      case MDB_DATETIME:
-      case MDB_DOUBLE: column->f64.push_back(n >= 8 ? Raw<double>(value) : 0.0); return true;
-      case MDB_FLOAT: column->f64.push_back(n >= 4 ? Raw<float>(value) : 0.0); return true;
-      case MDB_MONEY: column->f64.push_back(n >= 8 ? double(Raw<int64_t>(value)) / 10000.0 : 0.0); return true;
-      default: break;
-    }
-    std::string text;
-    if (n > 0 && !ValueText(col, value, n, &text, error)) return false;
-    column->text += text;
-    if (column->text.size() > UINT32_MAX) {
-      *error = "too much text in column \"" + std::string(col.name) + "\"";
-      return false;
-    }
-    column->textEnd.push_back(uint32_t(column->text.size()));
-    return true;
+  void Append(const uint8_t* row, size_t n, uint32_t page, TableData* table) {
+    // Every value of a sound row costs at least a bit of its null mask: more values than bits in the
+    // file means rows shared or made up, which would otherwise cost memory the file cannot justify.
+    cells_ += fields_.size();
+    if (cells_ > 8 * file_.fileSize()) file_.Fail(page, "more values than the file can hold");
+    Split(row, n, page);
+    for (size_t i = 0; i < fields_.size(); ++i)
+      AppendValue(def_.columns[i], fields_[i], row, page, &table->columns[i]);
+    ++table->rowCount;
   }
 
  private:
-  bool ValueText(const MdbColumn& col, const uint8_t* value, size_t n, std::string* out, std::string* error) {
-    switch (col.col_type) {
-      case MDB_TEXT: return Decode(value, n, out, error);
-      case MDB_MEMO: {
-        std::string bytes;
-        return LongValue(value, n, &bytes, error) &&
-               Decode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), out, error);
+  [[noreturn]] void Damaged(uint32_t page, const std::string& what) const {
+    file_.Fail(page, "damaged row: " + what);
+  }
+
+  // Fills fields_ from a row of n bytes.
+  void Split(const uint8_t* row, size_t n, uint32_t page) {
+    const size_t width = file_.layout().rowNumberBytes;
+    if (n < width) Damaged(page, "shorter than its column count");
+    const size_t columns = width == 1 ? row[0] : U16(row);
+    const size_t maskBytes = (columns + 7) / 8;
+    if (n < width + maskBytes) Damaged(page, "shorter than its null mask");
+    const size_t maskAt = n - maskBytes;
+    size_t dataEnd = maskAt;
+    size_t varCount = 0;
+    if (def_.varColumns > 0) {
+      if (maskAt < 2 * width) Damaged(page, "no room for variable-column offsets");
+      varCount = width == 1 ? row[maskAt - 1] : U16(row + maskAt - 2);
+      dataEnd =
+          jet3_ ? Jet3Offsets(row, n, maskAt, varCount, page) : Jet4Offsets(row, maskAt, varCount, page);
+      for (size_t k = 0; k < varCount; ++k)
+        if (offsets_[k] < width || offsets_[k] > offsets_[k + 1] || offsets_[k + 1] > dataEnd)
+          Damaged(page, "variable-column offsets out of order");
+    }
+    for (size_t i = 0; i < fields_.size(); ++i) {
+      const ColumnDefinition& c = def_.columns[i];
+      Field& f = fields_[i];
+      f.present = c.number < columns && (row[maskAt + c.number / 8] >> (c.number % 8) & 1) != 0;
+      f.start = f.size = 0;
+      if (!f.present || c.type == kBool) continue;
+      if (c.fixed) {
+        f.start = width + c.fixedOffset;
+        f.size = FixedSize(c);
+        if (f.start + f.size > dataEnd) Damaged(page, "column \"" + c.name + "\" lies outside the row");
+      } else if (c.varSlot < varCount) {
+        f.start = offsets_[c.varSlot];
+        f.size = offsets_[c.varSlot + 1] - f.start;
+      } else {
+        f.present = false;
       }
-      case MDB_OLE: return LongValue(value, n, out, error);
-      case MDB_REPID:
-      case MDB_NUMERIC: {
-        if (n < (col.col_type == MDB_REPID ? 16u : 17u)) return true;
-        const int start = int(value - mdb_->pg_buf);
-        char* s = col.col_type == MDB_REPID ? mdb_uuid_to_string(mdb_->pg_buf, start)
-                                            : mdb_numeric_to_string(mdb_, start, col.col_scale, col.col_prec);
-        if (s != nullptr) out->assign(s);
-        g_free(s);
-        return true;
-      }
-      default: out->assign(reinterpret_cast<const char*>(value), n); return true;
     }
   }
 
-  bool Decode(const uint8_t* bytes, size_t n, std::string* out, std::string* error) {
-    const bool ok = jet3_ ? jet::Jet3ToAnsi(bytes, n, file_.header().codePage ? file_.header().codePage : 1252,
-                                            ansi_, out)
-                          : jet::WideToAnsi(jet::DecodeJet4Text(bytes, n), ansi_, out);
-    if (!ok) *error = "text cannot be converted to code page " + std::to_string(ansi_);
-    return ok;
+  // Jet 4: u16 offsets downward from just below V; returns where the offsets table starts.
+  size_t Jet4Offsets(const uint8_t* row, size_t maskAt, size_t varCount, uint32_t page) {
+    if (maskAt < 2 + 2 * (varCount + 2)) Damaged(page, "variable-column count " + std::to_string(varCount));
+    offsets_.resize(varCount + 1);
+    for (size_t k = 0; k <= varCount; ++k) offsets_[k] = U16(row + maskAt - 4 - 2 * k);
+    return maskAt - 4 - 2 * varCount;
   }
 
-  // The bytes of row `row` of long-value page `pageNumber`.
-  bool LongValueRow(uint32_t pointer, const uint8_t** bytes, size_t* n, std::string* error) {
-    const uint32_t pageNumber = pointer >> 8, row = pointer & 0xFF;
-    const size_t pageSize = file_.header().pageSize;
-    const size_t countAt = jet3_ ? 8 : 12;
-    if (!file_.ReadPage(pageNumber, &page_) || page_[0] != kDataPage) {
-      *error = "damaged memo: page " + std::to_string(pageNumber) + " is not a data page";
-      return false;
+  // Jet 3: u8 offsets plus 256 for every jump-table entry passed; returns where the offsets start.
+  size_t Jet3Offsets(const uint8_t* row, size_t n, size_t maskAt, size_t varCount, uint32_t page) {
+    size_t jumps = (n - 1) / 256;
+    if (maskAt < 2 + jumps + varCount + 1) Damaged(page, "variable-column count " + std::to_string(varCount));
+    const size_t offsetsAt = maskAt - 2 - jumps;        // offset 0; offset k at offsetsAt - k
+    if ((offsetsAt - varCount) / 256 < jumps) --jumps;  // the last jump entry is a dummy
+    offsets_.resize(varCount + 1);
+    size_t used = 0;
+    for (size_t k = 0; k <= varCount; ++k) {
+      while (used < jumps && row[maskAt - 2 - used] == k) ++used;
+      offsets_[k] = row[offsetsAt - k] + 256 * used;
     }
-    const size_t rows = U16(&page_[countAt]);
-    const size_t tableEnd = countAt + 2 + 2 * rows;
-    if (row >= rows || tableEnd > pageSize) {
-      *error = "damaged memo: no row " + std::to_string(row) + " on page " + std::to_string(pageNumber);
-      return false;
-    }
-    const size_t start = U16(&page_[countAt + 2 + 2 * row]) & 0x1FFF;
-    const size_t end = row == 0 ? pageSize : U16(&page_[countAt + 2 * row]) & 0x1FFF;
-    if (start < tableEnd || start > end || end > pageSize) {
-      *error = "damaged memo: bad row bounds on page " + std::to_string(pageNumber);
-      return false;
-    }
-    *bytes = page_.data() + start;
-    *n = end - start;
-    return true;
+    return offsetsAt - varCount;
   }
 
-  bool LongValue(const uint8_t* ref, size_t n, std::string* out, std::string* error) {
-    if (n < kLongValueReference) return true;
-    const uint32_t head = U32(ref);
-    const size_t length = head & kLengthMask;
-    if (head & kInline) {
-      out->assign(reinterpret_cast<const char*>(ref) + kLongValueReference, n - kLongValueReference);
-      return true;
-    }
-    if (length > kMaxLongValue) {
-      *error = "damaged memo: length " + std::to_string(length);
-      return false;
-    }
-    const uint8_t* bytes = nullptr;
-    size_t size = 0;
-    uint32_t pointer = U32(ref + 4);
-    if (head & kSingleRow) {
-      if (!LongValueRow(pointer, &bytes, &size, error)) return false;
-      out->assign(reinterpret_cast<const char*>(bytes), std::min(size, length));
-      return true;
-    }
-    std::unordered_set<uint32_t> seen;
-    while (out->size() < length && pointer != 0) {
-      if (!seen.insert(pointer).second) {
-        *error = "damaged memo: its chain of pages loops";
-        return false;
+  void AppendValue(const ColumnDefinition& c, const Field& f, const uint8_t* row, uint32_t page,
+                   ColumnData* column) {
+    const uint8_t* v = row + f.start;
+    switch (column->kind) {
+      case ValueKind::kInt32:
+        column->i32.push_back(f.present && f.size >= 4 ? Raw<int32_t>(v) : 0);
+        return;
+      case ValueKind::kInt16: {
+        int16_t value = 0;
+        if (c.type == kBool)
+          value = f.present ? -1 : 0;
+        else if (f.present && c.type == kByte && f.size >= 1)
+          value = v[0];
+        else if (f.present && f.size >= 2)
+          value = Raw<int16_t>(v);
+        column->i16.push_back(value);
+        return;
       }
-      if (!LongValueRow(pointer, &bytes, &size, error)) return false;
-      if (size < 4) {
-        *error = "damaged memo: short chain row";
-        return false;
+      case ValueKind::kDouble: {
+        double value = 0.0;
+        if (f.present && c.type == kFloat && f.size >= 4)
+          value = Raw<float>(v);
+        else if (f.present && c.type == kMoney && f.size >= 8)
+          value = double(Raw<int64_t>(v)) / 10000.0;
+        else if (f.present && f.size >= 8)
+          value = Raw<double>(v);
+        column->f64.push_back(value);
+        return;
       }
-      pointer = U32(bytes);
-      out->append(reinterpret_cast<const char*>(bytes) + 4, std::min(size - 4, length - out->size()));
+      case ValueKind::kText:
+        break;
     }
-    return true;
+    text_.clear();
+    if (f.present && f.size > 0) Text(c, v, f.size, page);
+    column->text += text_;
+    if (column->text.size() > UINT32_MAX) file_.Fail(page, "too much text in column \"" + c.name + "\"");
+    column->textEnd.push_back(uint32_t(column->text.size()));
   }
 
-  const JetFile& file_;
-  MdbHandle* mdb_;
+  // Sets text_ to the value's text.
+  void Text(const ColumnDefinition& c, const uint8_t* v, size_t n, uint32_t page) {
+    switch (c.type) {
+      case kText:
+        Decode(v, n, page);
+        return;
+      case kMemo:
+        longValues_.Read(v, n, page, &bytes_);
+        Decode(reinterpret_cast<const uint8_t*>(bytes_.data()), bytes_.size(), page);
+        return;
+      case kOle:
+        longValues_.Read(v, n, page, &text_);
+        return;
+      case kGuid:
+        if (n >= 16) text_ = GuidText(v);
+        return;
+      case kNumeric:
+        if (n >= 17) text_ = NumericText(v, c.scale);
+        return;
+      default:
+        text_.assign(reinterpret_cast<const char*>(v), n);
+        return;
+    }
+  }
+
+  void Decode(const uint8_t* bytes, size_t n, uint32_t page) {
+    const bool ok = jet3_ ? Jet3ToAnsi(bytes, n, jet3CodePage_, ansi_, &text_)
+                          : WideToAnsi(DecodeJet4Text(bytes, n), ansi_, &text_);
+    if (!ok) file_.Fail(page, "text cannot be converted to code page " + std::to_string(ansi_));
+  }
+
+  const PageFile& file_;
+  const TableDefinition& def_;
   int ansi_;
   bool jet3_;
-  std::vector<uint8_t> page_;
+  int jet3CodePage_;
+  LongValueReader longValues_;
+  std::vector<Field> fields_;
+  std::vector<size_t> offsets_;
+  uint64_t cells_ = 0;
+  std::string text_, bytes_;
 };
 
 }  // namespace
 
-bool LoadRows(const JetFile& file, MdbHandle* mdb, MdbTableDef* mdbTable, int ansiCodePage,
-              TableData* table, std::string* error) {
-  RowReader reader(file, mdb, ansiCodePage);
-  mdb_rewind_table(mdbTable);
-  while (mdb_fetch_row(mdbTable)) {
-    for (guint i = 0; i < mdbTable->num_cols; ++i) {
-      const auto* col = static_cast<const MdbColumn*>(g_ptr_array_index(mdbTable->columns, i));
-      if (!reader.Append(*col, &table->columns[i], error)) return false;
-    }
-    ++table->rowCount;
+ValueKind KindOf(uint8_t columnType) {
+  switch (columnType) {
+    case kLong:
+      return ValueKind::kInt32;
+    case kBool:
+    case kByte:
+    case kInteger:
+      return ValueKind::kInt16;
+    case kDateTime:
+    case kDouble:
+    case kFloat:
+    case kMoney:
+      return ValueKind::kDouble;
+    default:
+      return ValueKind::kText;
   }
-  return true;
 }
 
-}  // namespace veld::source
+void LoadRows(const PageFile& file, const TableDefinition& def, int ansiCodePage, TableData* table) {
+  const std::vector<uint32_t> pages = UsageMapPages(file, def.ownedMap);
+  const size_t reserve = std::min<size_t>(def.rowCount, pages.size() * kMaxRowsPerPage);
+  for (ColumnData& column : table->columns) {
+    switch (column.kind) {
+      case ValueKind::kInt32:
+        column.i32.reserve(reserve);
+        break;
+      case ValueKind::kInt16:
+        column.i16.reserve(reserve);
+        break;
+      case ValueKind::kDouble:
+        column.f64.reserve(reserve);
+        break;
+      case ValueKind::kText:
+        column.textEnd.reserve(reserve);
+        break;
+    }
+  }
+  RowReader reader(file, def, ansiCodePage);
+  std::vector<uint8_t> page, moved;
+  for (const uint32_t number : pages) {
+    file.Read(number, &page);
+    // Maps may list pages that were given to other objects since; those are not this table's rows.
+    if (page[0] != kDataPage || U32(&page[kPageOwnerAt]) != def.page) continue;
+    const size_t rows = file.RowCount(page, number);
+    for (size_t r = 0; r < rows; ++r) {
+      RowSlot slot = file.Row(page, number, r);
+      if (slot.deleted) continue;
+      const std::vector<uint8_t>* holder = &page;
+      uint32_t at = number;
+      for (int hop = 0; slot.overflow; ++hop) {
+        if (hop == kMaxOverflowHops || slot.end - slot.start < 4)
+          file.Fail(at, "moved row " + std::to_string(r) + " leads nowhere");
+        const uint32_t pointer = U32(holder->data() + slot.start);
+        at = pointer >> 8;
+        file.ReadDataPage(at, &moved);
+        holder = &moved;
+        slot = file.Row(moved, at, pointer & 0xFF, true);
+      }
+      reader.Append(holder->data() + slot.start, slot.end - slot.start, at, table);
+    }
+  }
+}
+
+}  // namespace veld::source::jet

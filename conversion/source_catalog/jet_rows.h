@@ -1,17 +1,18 @@
-// Extraction of row values from libmdb's current row into a TableData column store: integers, dates
-// and floating point from the raw bytes, text decoded from Jet's storage to the ANSI code page, memo
-// and OLE values followed through their long-value pages with our own bounds checks.
+// Reading a table's rows: the data pages its owned-pages map lists, each live row split into column
+// values (jet_format.h gives the row layouts), values converted to the contract's widths and text to
+// the ANSI code page, long values followed to their pages, and appended to a TableData column store.
 #pragma once
 
-#include <string>
+#include "conversion/source_catalog/jet_definition.h"
+#include "conversion/source_catalog/table_data.h"
 
-#include "conversion/source_catalog/jet_file.h"
+namespace veld::source::jet {
 
-namespace veld::source {
+// The width a column's values are delivered in.
+ValueKind KindOf(uint8_t columnType);
 
-// Fills `table` (its columns already described) from every row of the libmdb table. Returns false
-// with the cause in `error` when a row is damaged.
-bool LoadRows(const JetFile& file, MdbHandle* mdb, MdbTableDef* mdbTable, int ansiCodePage,
-              TableData* table, std::string* error);
+// Appends every row of the table to `table`, whose columns correspond one to one to def.columns.
+// Throws SourceCatalogException naming the file, page and cause when a row is damaged.
+void LoadRows(const PageFile& file, const TableDefinition& def, int ansiCodePage, TableData* table);
 
-}  // namespace veld::source
+}  // namespace veld::source::jet

@@ -3,8 +3,10 @@
 // Runs on the context's caller thread; the file layer's threads never raise.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "engine/code4/code4.h"
 #include "engine/code4/code4undo.h"
@@ -24,13 +26,32 @@ void displayError(int code, long location, const char* d1, const char* d2, const
   }
 }
 
+// A detail as the log and the display show it: file names with one separator, '/', as the file layer
+// opens them (callers join folders and names with either; no detail holds a backslash otherwise).
+// No allocation: errors are raised when memory has run out too; a detail too long is left as it is.
+class Detail {
+ public:
+  explicit Detail(const char* d) : shown_(d) {
+    if (!d || !std::strchr(d, '\\') || std::strlen(d) >= sizeof text_) return;
+    std::strcpy(text_, d);
+    std::replace(text_, text_ + std::strlen(text_), '\\', '/');
+    shown_ = text_;
+  }
+  const char* get() const { return shown_; }
+
+ private:
+  const char* shown_;
+  char text_[1024];
+};
+
 }  // namespace
 
 bool error4isSevere(int code) { return code == E4_INFO || code == E4_MEMORY || code == E4_RESULT || code == E4_STRUCT; }
 
 int error4describe(CODE4* c4, int code, long location, const char* d1, const char* d2, const char* d3) {
-  if (c4) error4logAppend(c4, code, location, d1, d2, d3);
-  if (!c4 || c4->errOff == 0) displayError(code, location, d1, d2, d3);
+  const Detail s1(d1), s2(d2), s3(d3);
+  if (c4) error4logAppend(c4, code, location, s1.get(), s2.get(), s3.get());
+  if (!c4 || c4->errOff == 0) displayError(code, location, s1.get(), s2.get(), s3.get());
   if (c4) {
     c4->errorCode = code;
     c4->errorCode2 = location;

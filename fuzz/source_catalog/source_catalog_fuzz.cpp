@@ -1,6 +1,7 @@
 // Fuzz target: a mutated catalog file opened through the Jet reader (with the password its header
-// holds, so that mutations reach past the password check), every catalog table walked, sought and
-// queried. Any failure must surface as a SourceCatalogException.
+// holds, so that mutations reach past the password check), every table the file lists loaded, and
+// the photo catalog's tables walked, sought and queried through the contract. Any failure must
+// surface as a SourceCatalogException.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "conversion/source_catalog/jet_file.h"
 #include "conversion/source_catalog/jet_header.h"
 #include "conversion/source_catalog/source_catalog.h"
 
@@ -16,6 +18,8 @@ namespace {
 const char* const kTables[] = {"imageTable",    "pathnameTable",    "administrativeInfo", "managedFolderTable",
                                "EXIFTable",     "albumTable",       "albumImagesTable",   "originalTable",
                                "keywordTable",  "keywordImagesTable"};
+
+constexpr size_t kMaxTables = 16;
 
 void Walk(veld::source::SourceDatabase& db, const char* table) {
   try {
@@ -56,9 +60,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     connect = ";PWD=";
     for (char16_t c : header.password) connect.push_back(c < 0x80 ? char(c) : '?');
   }
+  const std::string path = "/proc/self/fd/" + std::to_string(fd);
+  try {
+    // Every table of any Jet file (seeds include files with other tables than a photo catalog's).
+    const veld::source::JetFile file(path);
+    const auto names = file.TableNames();
+    for (size_t i = 0; i < names.size() && i < kMaxTables; ++i) {
+      try {
+        file.LoadTable(names[i]);
+      } catch (const veld::source::SourceCatalogException&) {
+      }
+    }
+  } catch (const veld::source::SourceCatalogException&) {
+  }
   auto db = veld::source::MakeJetDatabase();
   try {
-    db->Open("/proc/self/fd/" + std::to_string(fd), connect);
+    db->Open(path, connect);
     for (const char* table : kTables) Walk(*db, table);
   } catch (const veld::source::SourceCatalogException&) {
   }

@@ -1,5 +1,5 @@
 // The error log: the record format byte for byte, the create and append rules, one record per raised
-// error, and a second open refused while one is open.
+// error with file names in one separator, and a second open refused while one is open.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -47,13 +47,13 @@ class Error4Log : public testing::Test {
 TEST_F(Error4Log, AppendsOneRecordPerError) {
   ASSERT_EQ(error4logOpen(&c4, path.c_str(), 1), 0);
   EXPECT_EQ(error4logOpen(&c4, path.c_str(), 1), -1);  // one log at a time
-  error4describe(&c4, E4_OPEN, L4_D4OPEN, "x.dbf", nullptr, nullptr);
+  error4describe(&c4, E4_OPEN, L4_D4OPEN, "dir/sub\\x.dbf", nullptr, nullptr);  // logged with one separator
   error4(&c4, E4_WRITE, L4_FILE4WRITE);  // logged even though errorCode is already negative
   error4logClose(&c4);
   const std::string log = ReadWhole(path);
   const std::string first = log.substr(20);  // after the time stamp and its "\r\n"
   EXPECT_EQ(first.substr(0, first.find("\r\n\r\n\r\n") + 6),
-            "\r\n       -60\r\nOpening File\r\n     94301\r\nd4open\r\nx.dbf\r\n\r\n\r\n");
+            "\r\n       -60\r\nOpening File\r\n     94301\r\nd4open\r\ndir/sub/x.dbf\r\n\r\n\r\n");
   EXPECT_NE(log.find("      -120\r\nWriting to File\r\n     90413\r\nfile4write\r\n\r\n\r\n"), std::string::npos);
   EXPECT_EQ(c4.errorCode, E4_WRITE);
 }

@@ -1,6 +1,7 @@
 # veld-j2cb as a COM host: register and unregister through the module's exports, needed and
-# convert through the object created from the registry (with the failure's description), and the
-# clear failures when nothing is registered or the registry cannot be written. Run by ctest with
+# convert through the object created from the registry (with the failure's description), the
+# build's module used when nothing is registered, and the clear failure when the registry cannot
+# be written. Run by ctest with
 # VELD_J2CB_TOOL and VELD_MKCATALOG naming the programs.
 import os
 import subprocess
@@ -29,9 +30,10 @@ class ToolTest(unittest.TestCase):
     def test_register_convert_verify_unregister(self):
         good = self.catalog("good", "--images", "200", "--awkward")
         bad = self.catalog("bad", "--images", "20", "--duplicate-paths")
-        unregistered = self.run_tool("needed", good)
-        self.assertEqual(unregistered.returncode, 1)
-        self.assertIn("not registered (veld-j2cb register registers it)", unregistered.stderr)
+        unregistered = self.run_tool("needed", good)  # the build's module, without registration
+        self.assertEqual((unregistered.returncode, unregistered.stdout), (0, "1\n"), unregistered.stderr)
+        self.assertIn("VELD_J2CB.ConvertJ2CB is not registered in", unregistered.stderr)
+        self.assertIn("libVELD_J2CB.so", unregistered.stderr)
 
         self.assertEqual(self.run_tool("register").returncode, 0)
         self.assertEqual(self.run_tool("needed", good).stdout, "1\n")

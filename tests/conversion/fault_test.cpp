@@ -15,6 +15,7 @@
 #include <random>
 #include <thread>
 
+#include "conversion/driver/conversion_lock.h"
 #include "conversion/driver/staging.h"
 #include "platform/fault_env.h"
 #include "platform/file_copy.h"
@@ -84,7 +85,10 @@ std::vector<uint64_t> Samples(uint64_t total, uint64_t count) {
 
 Snapshot WithoutStaging(Snapshot s) {
   const std::string prefix = std::string(Staging::kFolderName) + "/";
-  std::erase_if(s, [&](const auto& entry) { return entry.first.compare(0, prefix.size(), prefix) == 0; });
+  // A killed conversion leaves its lock file too; the next conversion removes both.
+  std::erase_if(s, [&](const auto& entry) {
+    return entry.first.compare(0, prefix.size(), prefix) == 0 || entry.first == ConversionLock::kFileName;
+  });
   return s;
 }
 

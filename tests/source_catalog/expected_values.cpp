@@ -16,7 +16,7 @@ std::string ExportText(const mkcatalog::ColumnDef& column, const Cell& cell) {
     return std::to_string(*v);
   }
   if (const auto* text = std::get_if<std::u16string>(&cell)) {
-    // libmdb converts UCS-2, so each half of a surrogate pair comes out as "?".
+    // mdbtools converts UCS-2, so each half of a surrogate pair comes out as "?".
     std::u16string bmp = *text;
     for (char16_t& c : bmp)
       if (c >= 0xD800 && c <= 0xDFFF) c = u'?';
@@ -46,9 +46,10 @@ SourceValue ReaderValue(const mkcatalog::ColumnDef& column, const Cell& cell) {
   }
 }
 
-std::string WriteCatalog(const std::string& dir, const mkcatalog::CatalogSource& source) {
+std::string WriteCatalog(const std::string& dir, const mkcatalog::CatalogSource& source,
+                         const std::u16string& password) {
   mkcatalog::WriteOptions options;
-  options.password = u"Tq4mWz8Rn";
+  options.password = password;
   options.creationDate = 38143.5;
   const std::string path = dir + "/ImageCatalog.mdb";
   mkcatalog::WriteJetDatabase(path, source, options);

@@ -16,7 +16,9 @@ std::string ExportText(const mkcatalog::ColumnDef& column, const mkcatalog::Cell
 // The value the reader must return for the cell, with the default UTF-8 code page.
 SourceValue ReaderValue(const mkcatalog::ColumnDef& column, const mkcatalog::Cell& cell);
 
-// Writes a catalog source to DIR/ImageCatalog.mdb with the converter's password; returns the path.
-std::string WriteCatalog(const std::string& dir, const mkcatalog::CatalogSource& source);
+// Writes a catalog source to DIR/ImageCatalog.mdb with the converter's password (or the one given,
+// empty for none); returns the path.
+std::string WriteCatalog(const std::string& dir, const mkcatalog::CatalogSource& source,
+                         const std::u16string& password = u"Tq4mWz8Rn");
 
 }  // namespace veld::source::testing

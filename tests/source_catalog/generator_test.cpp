@@ -7,6 +7,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "tests/source_catalog/differential.h"
 #include "tests/source_catalog/expected_values.h"
 #include "tests/source_catalog/mdbtools.h"
 #include "tools/veld-mkcatalog/json_catalog.h"
@@ -112,6 +113,43 @@ TEST(Generator, JsonCatalogWithNullsBooleansAndLongValues) {
   ExpectReaderMatches(file, source);
   if (!MdbToolsAvailable()) GTEST_SKIP() << "mdbtools is not installed";
   ExpectMdbExportMatches(file, source);
+}
+
+// Every generator option, read by our reader and by mdb-export: the same rows and values. The
+// larger case gives reference usage maps, multi-level indexes and long-value chains.
+TEST(Generator, EveryOptionReadsAlikeInOurReaderAndMdbExport) {
+  if (!MdbToolsAvailable()) GTEST_SKIP() << "mdbtools is not installed";
+  auto with = [](auto set) {
+    mkcatalog::RandomOptions o;
+    o.images = 200;
+    set(o);
+    return o;
+  };
+  const struct {
+    const char* name;
+    mkcatalog::RandomOptions options;
+    std::u16string password;
+  } cases[] = {
+      {"plain", with([](auto&) {}), u"Tq4mWz8Rn"},
+      {"no-password", with([](auto&) {}), u""},
+      {"long-password", with([](auto& o) { o.seed = 5; }), u"20-characters-long!!"},
+      {"awkward", with([](auto& o) { o.awkward = true, o.seed = 3; }), u"Tq4mWz8Rn"},
+      {"duplicates", with([](auto& o) { o.duplicatePaths = o.duplicateAlbumTitles = true; }), u"Tq4mWz8Rn"},
+      {"sizes", with([](auto& o) {
+         o.dirs = 3, o.albums = 2, o.albumImages = 7, o.keywords = 1, o.keywordImages = 2, o.exif = 0, o.folders = 0;
+       }),
+       u"Tq4mWz8Rn"},
+      {"no-images", with([](auto& o) { o.images = 0; }), u"Tq4mWz8Rn"},
+      {"larger", with([](auto& o) { o.images = 15000, o.awkward = true; }), u"Tq4mWz8Rn"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = WriteCatalog(TempDir(std::string("options-") + c.name),
+                                          mkcatalog::RandomCatalog(c.options), c.password);
+    std::string connect = ";PWD=";
+    for (char16_t ch : c.password) connect.push_back(char(ch));
+    ExpectReaderAgreesWithMdbExport(file, connect);
+  }
 }
 
 TEST(Generator, JsonErrorsNameTheirPlace) {

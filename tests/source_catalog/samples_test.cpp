@@ -1,12 +1,13 @@
 // The reader on real Jet 3 and Jet 4 files made by other programs: every table, row and value
-// agrees with mdb-export; index definitions are found; passwords are checked; encoded pages read.
+// agrees with mdb-export; index definitions are found; passwords are checked; encoded pages read;
+// damaged files fail cleanly.
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <cstdlib>
-#include <sstream>
+#include <chrono>
+#include <filesystem>
 
 #include "conversion/source_catalog/jet_file.h"
+#include "tests/source_catalog/differential.h"
 #include "tests/source_catalog/mdbtools.h"
 
 namespace veld::source::testing {
@@ -14,82 +15,57 @@ namespace {
 
 std::string Sample(const std::string& name) { return VELD_SOURCE_DIR "/../shared/jet-samples/" + name; }
 
-const char* const kSamples[] = {
-    "mdbr_V2000_with-password.mdb", "mdbr_V2003_with-password.mdb", "mdbr_V2000_no-password.mdb",
-    "mdbr_V1997_no-password.mdb",   "jkc_testV1997.mdb",            "jkc_test2V2000.mdb",
-    "jkc_indexTestV2000.mdb",       "jkc_compIndexTestV2000.mdb",   "jkc_testUnicodeCompV2003.mdb",
-    "jkce_db-enc.mdb"};
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);)
-    if (!line.empty()) out.push_back(line);
-  return out;
-}
-
-// Compares one reader value with mdb-export's text for a column of Jet type `jetType`.
-void ExpectSame(int jetType, const SourceValue& ours, const std::string& theirs, const std::string& where) {
-  switch (jetType) {
-    case MDB_OLE:
-    case MDB_BINARY: return;  // stripped by the export
-    case MDB_BOOL: EXPECT_EQ(std::get<int16_t>(ours) != 0 ? "1" : "0", theirs) << where; return;
-    case MDB_DATETIME:
-      if (theirs != "NULL") {
-        EXPECT_NEAR(OleDateSeconds(std::get<double>(ours)), ExportDateSeconds(theirs), 1) << where;
-      }
-      return;
-    case MDB_DOUBLE:
-    case MDB_FLOAT:
-    case MDB_MONEY:
-      if (theirs != "NULL") {
-        EXPECT_NEAR(std::get<double>(ours), std::strtod(theirs.c_str(), nullptr), 1e-4) << where;
-      }
-      return;
-    default: break;
-  }
-  if (theirs == "NULL") {
-    EXPECT_TRUE(ours == SourceValue(std::string()) || ours == SourceValue(int32_t{0}) ||
-                ours == SourceValue(int16_t{0}))
-        << where;
-  } else if (const auto* s = std::get_if<std::string>(&ours)) {
-    EXPECT_EQ(*s, theirs) << where;
-  } else {
-    const long long v = std::holds_alternative<int32_t>(ours) ? std::get<int32_t>(ours) : std::get<int16_t>(ours);
-    EXPECT_EQ(std::to_string(v), theirs) << where;
-  }
-}
+bool SamplesPresent() { return std::filesystem::exists(Sample("README.md")); }
 
 TEST(Samples, EveryTableAgreesWithMdbExport) {
+  if (!SamplesPresent()) GTEST_SKIP() << "no sample files in ../shared/jet-samples";
   if (!MdbToolsAvailable()) GTEST_SKIP() << "mdbtools is not installed";
-  for (const char* name : kSamples) {
-    const std::string path = Sample(name);
-    auto db = MakeJetDatabase();
-    db->Open(path, ";PWD=password");
-    JetFile file(path);
-    for (const std::string& table : Lines(RunShell("mdb-tables -1 " + ShellQuote(path)))) {
-      const std::string where = std::string(name) + " " + table;
-      const Export e = MdbExport(path, table);
-      const auto data = file.LoadTable(table);
-      auto rs = db->OpenTable(table);
-      ASSERT_EQ(size_t(rs->GetRecordCount()), e.rows.size()) << where;
-      for (const auto& row : e.rows) {
-        ASSERT_FALSE(rs->IsEOF());
-        ASSERT_EQ(row.size(), e.header.size()) << where;
-        for (size_t c = 0; c < row.size(); ++c) {
-          const int column = data->FindColumn(e.header[c]);
-          ASSERT_GE(column, 0) << where << " " << e.header[c];
-          ExpectSame(data->columns[size_t(column)].jetType, rs->GetFieldValue(e.header[c]), row[c],
-                     where + " " + e.header[c]);
+  // Every sample; those with a password have "password".
+  size_t files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(Sample(""))) {
+    if (entry.path().extension() != ".mdb") continue;
+    SCOPED_TRACE(entry.path().filename().string());
+    ExpectReaderAgreesWithMdbExport(entry.path().string(), ";PWD=password");
+    ++files;
+  }
+  EXPECT_GE(files, 10u);
+}
+
+// Damaged files collected from fuzzing and from the field: each ends in a SourceCatalogException
+// (at open or at the first table that touches the damage), quickly.
+TEST(Samples, MalformedFilesFailCleanlyAndQuickly) {
+  const std::filesystem::path dir = Sample("malformed");
+  if (!std::filesystem::is_directory(dir)) GTEST_SKIP() << "no files in ../shared/jet-samples/malformed";
+  const char* const tables[] = {"imageTable",         "pathnameTable", "administrativeInfo",
+                                "managedFolderTable", "EXIFTable",     "albumTable",
+                                "albumImagesTable",   "originalTable", "keywordTable",
+                                "keywordImagesTable", "Table1"};
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    const std::string path = entry.path().string();
+    const auto start = std::chrono::steady_clock::now();
+    bool failed = false;
+    try {
+      JetFile file(path);
+      for (const char* table : tables) {
+        try {
+          file.LoadTable(table);
+        } catch (const SourceCatalogException& e) {
+          EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+          failed = true;
         }
-        rs->MoveNext();
       }
-      EXPECT_TRUE(rs->IsEOF()) << where;
+    } catch (const SourceCatalogException& e) {
+      EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+      failed = true;
     }
+    EXPECT_TRUE(failed) << path;
+    // A hang guard, not a speed figure: these files are a few pages long.
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0) << path;
   }
 }
 
 TEST(Samples, IndexDefinitionsAreFoundAndSeekable) {
+  if (!SamplesPresent()) GTEST_SKIP() << "no sample files in ../shared/jet-samples";
   // jkc_indexTestV2000: Table1..3 each have a primary key on the Long column "id".
   auto db = MakeJetDatabase();
   db->Open(Sample("jkc_indexTestV2000.mdb"), "");
@@ -125,6 +101,7 @@ TEST(Samples, IndexDefinitionsAreFoundAndSeekable) {
 }
 
 TEST(Samples, PasswordsAreCheckedExactly) {
+  if (!SamplesPresent()) GTEST_SKIP() << "no sample files in ../shared/jet-samples";
   const struct {
     const char* file;
     const char* connect;
@@ -152,6 +129,7 @@ TEST(Samples, PasswordsAreCheckedExactly) {
 }
 
 TEST(Samples, EncodedPagesAreRead) {
+  if (!SamplesPresent()) GTEST_SKIP() << "no sample files in ../shared/jet-samples";
   auto db = MakeJetDatabase();
   db->Open(Sample("jkce_db-enc.mdb"), "");
   auto rs = db->OpenTable("Table1");

@@ -44,7 +44,9 @@ TEST_F(VeldTableEval, Failures) {
       {{"eval", "t.dbf", "NOSUCH"}, 1, "veld-table: NOSUCH: error -210 (Unrecognized or Invalid Field Name) at expr4parse\n"},
       {{"eval", "t.dbf", "NAME +"}, 1, "veld-table: NAME +: error -490 (Unrecognized Value) at expr4parse\n"},
       {{"eval", "t.dbf", "imageID", "5"}, 1, "veld-table: t.dbf: error -70 (Reading File) at d4go\n"},
-      {{"eval", "t.dbf"}, 2, "veld-table: eval needs a table, an expression and maybe a record number\n"},
+      {{"eval", "t.dbf"}, 2,
+       "veld-table: eval needs a table, an expression and maybe a record number\n\n"
+       "usage: veld-table eval TABLE.dbf EXPR [RECNO]\n"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(tool(c.args), c.status) << c.args.back();

@@ -11,6 +11,7 @@
 #include "imagedb/read_context.h"
 #include "imagedb/schema.h"
 #include "platform/env.h"
+#include "tools/cli/cli.h"
 #include "tools/veld-catalog/json_text.h"
 
 namespace veld::catalog_tool {
@@ -61,35 +62,42 @@ class Dumper {
   Dumper(const std::string& dir, bool json) : dir_(dir), json_(json) {}
 
   int Run() {
-    int status = 0;
     if (json_) std::printf("{\"directory\": %s, \"tables\": [", JsonQuote(dir_).c_str());
     bool first = true;
     for (const VELD_DB::TableSchema* schema : VELD_DB::CatalogSchemas()) {
       const std::string stem = dir_ + schema->name;
       error4set(&c4_, 0);
       DATA4* data = d4open(&c4_, (stem + ".dbf").c_str());
+      if (data == nullptr) return Failed(stem + ".dbf");
+      INDEX4* index = nullptr;
+      if (veld::platform::Env::current()->exists(stem + ".cdx")) {
+        index = i4open(data, (stem + ".cdx").c_str());
+        if (index == nullptr) {
+          d4close(data);
+          return Failed(stem + ".cdx");
+        }
+      }
       if (json_) std::printf("%s\n  {\"name\": %s", first ? "" : ",", JsonQuote(schema->name).c_str());
       first = false;
-      if (data == nullptr) {
-        status = 1;
-        if (json_)
-          std::printf(", \"error\": %d}", c4_.errorCode);
-        else
-          std::printf("%s: cannot be opened (engine error %d)\n\n", schema->name, c4_.errorCode);
-        continue;
-      }
-      INDEX4* index = nullptr;
-      if (veld::platform::Env::current()->exists(stem + ".cdx")) index = i4open(data, (stem + ".cdx").c_str());
-      Table(schema->name, data, Tags(index));
+      const bool read = Table(schema->name, data, Tags(index));
       if (index != nullptr) i4close(index);
       d4close(data);
+      if (!read) return Failed(stem + ".dbf");
     }
     if (json_) std::printf("\n]}\n");
-    return status;
+    return 0;
   }
 
  private:
-  void Table(const char* name, DATA4* data, const std::vector<TagInfo>& tags) {
+  // The failure line for a file the engine could not read; returns the exit status.
+  int Failed(const std::string& file) {
+    std::fflush(stdout);
+    const int code = c4_.errorCode;
+    return veld::cli::Failure("veld-catalog", file, veld::cli::EngineCause(error4text(&c4_, code), code));
+  }
+
+  // False when a record could not be read.
+  bool Table(const char* name, DATA4* data, const std::vector<TagInfo>& tags) {
     const long count = d4recCount(data);
     std::vector<FIELD4*> fields;
     for (int i = 1; i <= d4numFields(data); ++i) fields.push_back(d4fieldJ(data, i));
@@ -114,11 +122,12 @@ class Dumper {
                     t.unique ? ", unique" : "", t.descending ? ", descending" : "");
     }
     for (long rec = 1; rec <= count; ++rec) {
-      if (d4go(data, rec) != 0) break;
+      if (d4go(data, rec) != 0) return false;
       Row(rec, d4deleted(data) != 0, fields);
     }
     if (json_) std::printf("]}");
     else std::printf("\n");
+    return c4_.errorCode >= 0;
   }
 
   void Row(long rec, bool deleted, const std::vector<FIELD4*>& fields) {
@@ -149,7 +158,7 @@ class Dumper {
 
 int DumpCatalog(const std::string& dir, bool json) {
   std::string d = dir;
-  if (d.empty() || (d.back() != '\\' && d.back() != '/')) d.push_back('\\');
+  if (d.empty() || (d.back() != '\\' && d.back() != '/')) d.push_back('/');
   return Dumper(d, json).Run();
 }
 

@@ -12,24 +12,32 @@
 #include "imagedb/exceptions.h"
 #include "imagedb/image_database.h"
 #include "platform/codepage.h"
+#include "tools/cli/cli.h"
 #include "tools/veld-catalog/catalog_dump.h"
 
 namespace {
 
-int Usage() {
-  std::fprintf(stderr,
-               "usage: veld-catalog create DIR\n"
-               "       veld-catalog dump [--json] DIR\n"
-               "       veld-catalog check DIR\n");
-  return 2;
-}
+constexpr veld::cli::Tool kTool{"veld-catalog", R"(usage: veld-catalog create DIR
+       veld-catalog dump [--json] DIR
+       veld-catalog check DIR
+
+Looks into the new catalog of a directory (twelve .dbf tables with their .cdx indexes and one .fpt).
+
+  create DIR          makes the catalog's tables in the existing directory DIR where missing
+  dump [--json] DIR   every table: its fields, its index tags and its records, as text or JSON
+  check DIR           runs the data, memo and index checks over every table; exit 0 only when
+                      the catalog is sound
+
+Exit status: 0 success, 1 failure or a catalog that is not sound, 2 usage error.
+)"};
 
 int Create(const std::string& dir) {
   std::u16string wide;
   veld::platform::narrowToWide(veld::platform::defaultAnsiCodePage(), dir, &wide);
   const auto db = std::make_unique<VELD_IDB::VELD_ImageDataBase>(wide, false);
   const bool complete = db->imageTable() != nullptr && db->propertiesTable() != nullptr;
-  std::printf("%s: %s\n", dir.c_str(), complete ? "catalog open" : "catalog incomplete (see CB_Server_Errors.txt)");
+  std::printf("%s: %s\n", dir.c_str(),
+              complete ? "catalog open" : "catalog incomplete (see CB_Server_Errors.txt)");
   return complete ? 0 : 1;
 }
 
@@ -41,21 +49,31 @@ int Check(const std::string& dir) {
   return check.sound() ? 0 : 1;
 }
 
+int DumpText(const std::string& dir) { return veld::catalog_tool::DumpCatalog(dir, false); }
+
+int DumpJson(const std::string& dir) { return veld::catalog_tool::DumpCatalog(dir, true); }
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) return Usage();
-  const std::string command = argv[1];
+  if (const int answered = veld::cli::StandardOption(kTool, argc, argv); answered >= 0) return answered;
+  const std::string command = argc >= 2 ? argv[1] : "";
+  const bool json = argc == 4 && std::strcmp(argv[2], "--json") == 0;
+  using Run = int (*)(const std::string& dir);
+  const Run run = command == "create"  ? Create
+                  : command == "check" ? Check
+                  : command == "dump"  ? (json ? DumpJson : DumpText)
+                                       : nullptr;
+  if (run == nullptr) return veld::cli::UsageError(kTool, argc < 2 ? "no command given" : "unknown command");
+  if (argc != (json ? 4 : 3)) return veld::cli::UsageError(kTool, command + " takes one directory");
+  const std::string dir = argv[argc - 1];
+  if (const std::string why = veld::cli::NotADirectory(dir); !why.empty())
+    return veld::cli::Failure(kTool.name, dir, why);
   try {
-    if (command == "create" && argc == 3) return Create(argv[2]);
-    if (command == "check" && argc == 3) return Check(argv[2]);
-    if (command == "dump" && argc == 3) return veld::catalog_tool::DumpCatalog(argv[2], false);
-    if (command == "dump" && argc == 4 && std::strcmp(argv[2], "--json") == 0)
-      return veld::catalog_tool::DumpCatalog(argv[3], true);
+    return run(dir);
   } catch (VELD_IDB::VELD_IDBException* e) {
-    std::fprintf(stderr, "veld-catalog: %s (code %d)\n", e->message().c_str(), e->code());
+    veld::cli::Failure(kTool.name, dir, e->message() + " (code " + std::to_string(e->code()) + ")");
     delete e;
     return 1;
   }
-  return Usage();
 }

@@ -1,5 +1,6 @@
-// Creating the converter through the registry, the late-bound Convert, and registration through
-// the module's exports, with readable failures.
+// Creating the converter through the registry (or, when the class is not registered there, from
+// the module that belongs to the program), the late-bound Convert, and registration through the
+// module's exports, with readable failures.
 #include "tools/veld-j2cb/com_host.h"
 
 #include <dlfcn.h>
@@ -9,6 +10,7 @@
 
 #include "platform/com/client.h"
 #include "platform/com/registry.h"
+#include "tools/veld-j2cb/activation.h"
 #include "tools/veld-j2cb/text.h"
 
 namespace veld::j2cb {
@@ -43,15 +45,40 @@ std::string Reason(HRESULT hr) {
   }
 }
 
-}  // namespace
+bool NotRegistered(HRESULT hr) {
+  return hr == CO_E_CLASSSTRING || hr == REGDB_E_CLASSNOTREG || veld::com::Registry::defaultPath().empty();
+}
 
-bool CreateConverter(veld::com::ComPtr<IConvertJ2CB>* converter) {
+HRESULT Create(veld::com::ComPtr<IConvertJ2CB>* converter) {
   CLSID clsid{};
   HRESULT hr = CLSIDFromProgID(kProgIdConvertJ2CB, &clsid);
   if (SUCCEEDED(hr)) hr = veld::com::createInstance(clsid, nullptr, IID_IConvertJ2CB, converter->outVoid());
+  return hr;
+}
+
+}  // namespace
+
+bool CreateConverter(veld::com::ComPtr<IConvertJ2CB>* converter) {
+  HRESULT hr = Create(converter);
   if (SUCCEEDED(hr)) return true;
-  std::fprintf(stderr, "veld-j2cb: cannot create VELD_J2CB.ConvertJ2CB from %s: %s (%s)\n",
-               RegistryName().c_str(), Reason(hr).c_str(), Hex(hr).c_str());
+  const std::string registry = RegistryName();
+  if (NotRegistered(hr)) {
+    // Activation without registration: the module that belongs to this program, registered in a
+    // registry of this process only.
+    const std::string module = DefaultModule();
+    std::string why;
+    if (!UsePrivateRegistry(module, &why)) {
+      std::fprintf(stderr, "veld-j2cb: %s: VELD_J2CB.ConvertJ2CB is not registered there, and %s\n",
+                   registry.c_str(), why.c_str());
+      return false;
+    }
+    std::fprintf(stderr, "veld-j2cb: VELD_J2CB.ConvertJ2CB is not registered in %s; using %s\n",
+                 registry.c_str(), module.c_str());
+    hr = Create(converter);
+    if (SUCCEEDED(hr)) return true;
+  }
+  std::fprintf(stderr, "veld-j2cb: cannot create VELD_J2CB.ConvertJ2CB from %s: %s (%s)\n", registry.c_str(),
+               Reason(hr).c_str(), Hex(hr).c_str());
   return false;
 }
 
@@ -71,8 +98,6 @@ HRESULT ConvertWithDescription(IConvertJ2CB* converter, std::string* description
 }
 
 veld::com::Bstr DirectoryText(const std::string& dir) { return veld::com::Bstr(WideFromArgument(dir)); }
-
-std::string DefaultModule() { return VELD_J2CB_MODULE_PATH; }
 
 int RunRegister(const std::string& module, bool registering) {
   const char* verb = registering ? "register" : "unregister";

@@ -4,43 +4,55 @@
 #include <cstring>
 #include <string>
 
+#include "tools/cli/cli.h"
 #include "tools/veld-j2cb/com_host.h"
 #include "tools/veld-j2cb/commands.h"
 
 namespace {
 
-constexpr char kUsage[] =
-    R"(usage: veld-j2cb needed DIR    prints 1 when DIR holds an old catalog (ImageCatalog.mdb), else 0
-       veld-j2cb convert DIR   converts it into the new catalog in DIR (a progress bar on a terminal,
-                               then rows and records per table and times); on failure DIR is left
-                               as it was and the reason is printed
-       veld-j2cb verify DIR    compares the renamed old catalog (ImageCatalog.orig) with the new
-                               catalog and prints every difference; exit 0 only when there is none
-       veld-j2cb register [MODULE]    registers the server module (default: the libVELD_J2CB.so
-       veld-j2cb unregister [MODULE]  built with this program) in the registry file named by
-                               VELD_REGISTRY (default ~/.config/veld/registry.txt), or removes it;
-                               needed and convert create the converter through that registry
-)";
+constexpr veld::cli::Tool kTool{"veld-j2cb", R"(usage: veld-j2cb needed DIR
+       veld-j2cb convert DIR
+       veld-j2cb verify DIR
+       veld-j2cb register [MODULE]
+       veld-j2cb unregister [MODULE]
+
+Converts an old photo catalog (DIR/ImageCatalog.mdb) into the new catalog in the same directory.
+
+  needed DIR    prints 1 when DIR holds an old catalog (ImageCatalog.mdb), else 0
+  convert DIR   converts it into the new catalog in DIR (a progress bar on a terminal, then the
+                records per table and the time); on failure DIR is left as it was and the reason
+                is printed; the old catalog is kept as DIR/ImageCatalog.orig
+  verify DIR    compares the kept old catalog (ImageCatalog.orig) with the new catalog and prints
+                every difference; exit 0 only when there is none
+  register [MODULE], unregister [MODULE]
+                registers the server module VELD_J2CB (default: the one installed beside this
+                program, or the build's) in the registry file named by VELD_REGISTRY (default
+                ~/.config/veld/registry.txt), or removes it
+
+needed and convert create the converter VELD_J2CB.ConvertJ2CB through the registry, as every host
+does; when it is not registered they load the default module and say so on standard error.
+
+Exit status: 0 success, 1 failure (one line naming the file and the cause), 2 usage error.
+)"};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-    std::fputs(kUsage, stdout);
-    return 0;
+  if (const int answered = veld::cli::StandardOption(kTool, argc, argv); answered >= 0) return answered;
+  if (argc < 2) return veld::cli::UsageError(kTool, "no command given");
+  const std::string command = argv[1];
+  if (command == "register" || command == "unregister") {
+    if (argc > 3) return veld::cli::UsageError(kTool, command + " takes at most one module");
+    return veld::j2cb::RunRegister(argc == 3 ? argv[2] : veld::j2cb::DefaultModule(), command == "register");
   }
-  if (argc >= 2 && argc <= 3 &&
-      (std::strcmp(argv[1], "register") == 0 || std::strcmp(argv[1], "unregister") == 0))
-    return veld::j2cb::RunRegister(argc == 3 ? argv[2] : veld::j2cb::DefaultModule(),
-                                   std::strcmp(argv[1], "register") == 0);
-  if (argc != 3) {
-    std::fputs(kUsage, stderr);
-    return 2;
-  }
-  const std::string command = argv[1], dir = argv[2];
-  if (command == "needed") return veld::j2cb::RunNeeded(dir);
-  if (command == "convert") return veld::j2cb::RunConvert(dir);
-  if (command == "verify") return veld::j2cb::RunVerify(dir);
-  std::fprintf(stderr, "veld-j2cb: unknown command \"%s\"\n\n%s", command.c_str(), kUsage);
-  return 2;
+  int (*run)(const std::string&) = command == "needed"    ? veld::j2cb::RunNeeded
+                                   : command == "convert" ? veld::j2cb::RunConvert
+                                   : command == "verify"  ? veld::j2cb::RunVerify
+                                                          : nullptr;
+  if (run == nullptr) return veld::cli::UsageError(kTool, "unknown command \"" + command + "\"");
+  if (argc != 3) return veld::cli::UsageError(kTool, command + " takes one directory");
+  const std::string dir = argv[2];
+  if (const std::string why = veld::cli::NotADirectory(dir); !why.empty())
+    return veld::cli::Failure(kTool.name, dir, why);
+  return run(dir);
 }

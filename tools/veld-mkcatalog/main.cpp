@@ -12,13 +12,14 @@
 #include <string>
 
 #include "platform/codepage.h"
+#include "tools/cli/cli.h"
 #include "tools/veld-mkcatalog/jet_writer.h"
 #include "tools/veld-mkcatalog/json_catalog.h"
 #include "tools/veld-mkcatalog/random_catalog.h"
 
 namespace {
 
-constexpr char kUsage[] = R"(usage: veld-mkcatalog DIR [--images N] [--seed S] [--awkward] [--json FILE] [--password P]
+constexpr veld::cli::Tool kTool{"veld-mkcatalog", R"(usage: veld-mkcatalog DIR [--images N] [--seed S] [--awkward] [--json FILE] [--password P]
                       [--dirs N] [--albums N] [--album-images N] [--keywords N] [--keyword-images N]
                       [--exif N] [--folders N] [--duplicate-paths] [--duplicate-album-titles]
 
@@ -50,12 +51,19 @@ JSON catalog: --json FILE reads
 --password P sets the database password (at most 20 characters; default "Tq4mWz8Rn", the
 converter's); an empty P writes a catalog without password. Text, names and paths are Memo columns
 (so they may exceed 255 characters); the EXIF camera make and model are Text(255).
-)";
+
+Exit status: 0 written, 1 failure (one line naming the file and the cause), 2 usage error.
+)"};
+
+// A command-line argument the tool does not take.
+struct UsageProblem : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
 
 size_t Count(const char* text) {
   char* end = nullptr;
   const unsigned long long v = std::strtoull(text, &end, 10);
-  if (end == text || *end != '\0') throw std::runtime_error(std::string("not a number: ") + text);
+  if (end == text || *end != '\0') throw UsageProblem(std::string("not a number: ") + text);
   return size_t(v);
 }
 
@@ -69,20 +77,18 @@ std::u16string Wide(const std::string& utf8) {
 
 int main(int argc, char** argv) {
   using namespace veld::mkcatalog;
+  if (const int answered = veld::cli::StandardOption(kTool, argc, argv); answered >= 0) return answered;
+  std::string dir, jsonPath;
   try {
-    std::string dir, jsonPath;
     std::u16string password = u"Tq4mWz8Rn";
     RandomOptions random;
     for (int i = 1; i < argc; ++i) {
       const std::string arg = argv[i];
       auto value = [&]() -> const char* {
-        if (i + 1 >= argc) throw std::runtime_error(arg + " needs a value");
+        if (i + 1 >= argc) throw UsageProblem(arg + " needs a value");
         return argv[++i];
       };
-      if (arg == "--help" || arg == "-h") {
-        std::fputs(kUsage, stdout);
-        return 0;
-      } else if (arg == "--images") random.images = Count(value());
+      if (arg == "--images") random.images = Count(value());
       else if (arg == "--seed") random.seed = Count(value());
       else if (arg == "--awkward") random.awkward = true;
       else if (arg == "--json") jsonPath = value();
@@ -97,23 +103,27 @@ int main(int argc, char** argv) {
       else if (arg == "--duplicate-paths") random.duplicatePaths = true;
       else if (arg == "--duplicate-album-titles") random.duplicateAlbumTitles = true;
       else if (!arg.empty() && arg[0] != '-' && dir.empty()) dir = arg;
-      else throw std::runtime_error("unknown argument " + arg);
+      else throw UsageProblem("unknown argument " + arg);
     }
-    if (dir.empty()) {
-      std::fputs(kUsage, stderr);
-      return 2;
-    }
-    if (random.dirs == size_t{0}) throw std::runtime_error("--dirs must be at least 1");
+    if (dir.empty()) throw UsageProblem("no directory given");
+    if (random.dirs == size_t{0}) throw UsageProblem("--dirs must be at least 1");
     WriteOptions options;
     options.password = password;
     options.creationDate = 39000.25 + double(random.seed % 1000);
     std::unique_ptr<CatalogSource> source;
     if (!jsonPath.empty()) {
       std::ifstream in(jsonPath, std::ios::binary);
-      if (!in) throw std::runtime_error("cannot read " + jsonPath);
+      if (const std::string why = veld::cli::NotAFile(jsonPath); !why.empty())
+        return veld::cli::Failure(kTool.name, jsonPath, why);
+      if (!in) return veld::cli::Failure(kTool.name, jsonPath, "cannot be read");
       std::stringstream text;
       text << in.rdbuf();
-      auto json = std::make_unique<JsonCatalog>(text.str());
+      std::unique_ptr<JsonCatalog> json;
+      try {
+        json = std::make_unique<JsonCatalog>(text.str());
+      } catch (const std::exception& e) {
+        return veld::cli::Failure(kTool.name, jsonPath, e.what());
+      }
       if (json->password) options.password = *json->password;
       if (json->creationDate) options.creationDate = *json->creationDate;
       source = std::move(json);
@@ -130,8 +140,11 @@ int main(int argc, char** argv) {
     std::printf("wrote %s (%ju bytes) in %.2f s\n", target.c_str(), uintmax_t(std::filesystem::file_size(target)),
                 seconds);
     return 0;
+  } catch (const UsageProblem& e) {
+    return veld::cli::UsageError(kTool, e.what());
+  } catch (const std::filesystem::filesystem_error& e) {
+    return veld::cli::Failure(kTool.name, e.path1().string(), e.code().message());
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "veld-mkcatalog: %s\n", e.what());
-    return 1;
+    return veld::cli::Failure(kTool.name, dir, e.what());
   }
 }

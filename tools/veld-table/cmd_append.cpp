@@ -4,6 +4,7 @@
 
 #include "engine/engine.h"
 #include "tools/veld-table/field_text.h"
+#include "tools/veld-table/memo_text.h"
 #include "tools/veld-table/table_index.h"
 #include "tools/veld-table/tool_command.h"
 #include "tools/veld-table/tool_context.h"
@@ -26,12 +27,14 @@ int run(ToolContext& tool, const std::vector<std::string>& args) {
     return tool.usage(file + " has " + std::to_string(fields) + " fields, " + std::to_string(values) +
                       " values given");
   }
+  MemoText memo;
+  memoTextFor(data, "auto", &memo);
   int rc = d4appendStart(data, 0);
   if (rc == 0) rc = d4blank(data);
   for (size_t i = 0; rc == 0 && i < values; ++i) {
     FIELD4* field = d4fieldJ(data, static_cast<int>(i + 1));
     std::string problem;
-    rc = fieldFromText(field, args[i + 1], &problem);
+    rc = fieldFromText(field, args[i + 1], &problem, memo);
     if (rc > 0) {
       const std::string text = std::string("value '") + args[i + 1] + "' for field " + field->name + ": " + problem;
       d4changed(data, 0);

@@ -1,11 +1,13 @@
-// veld-table dump [--json] FILE: the header, the fields and every record; with --json one object
-// with "fields" and "records" (each record keyed by field name, plus "_deleted").
+// veld-table dump [--json] [--memo-encoding E] FILE: the header, the fields and every record; with
+// --json one object with "fields" and "records" (each record keyed by field name, plus "_deleted").
+// Memo text is read as memo_text.h chooses.
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "engine/engine.h"
 #include "tools/veld-table/field_text.h"
+#include "tools/veld-table/memo_text.h"
 #include "tools/veld-table/tool_command.h"
 #include "tools/veld-table/tool_context.h"
 
@@ -28,7 +30,7 @@ void printHeader(DATA4* data) {
   }
 }
 
-int dumpText(DATA4* data) {
+int dumpText(DATA4* data, const MemoText& memo) {
   printHeader(data);
   std::printf("records:\n");
   int rc;
@@ -36,14 +38,14 @@ int dumpText(DATA4* data) {
     std::printf("  %ld%s:", d4recNo(data), d4deleted(data) ? " (deleted)" : "");
     for (int i = 1; i <= d4numFields(data); ++i) {
       FIELD4* f = d4fieldJ(data, i);
-      std::printf(" %s=%s", f->name, f4null(f) ? "NULL" : fieldToText(f).c_str());
+      std::printf(" %s=%s", f->name, f4null(f) ? "NULL" : fieldToText(f, memo).c_str());
     }
     std::printf("\n");
   }
   return rc < 0 ? rc : 0;
 }
 
-int dumpJson(DATA4* data) {
+int dumpJson(DATA4* data, const MemoText& memo) {
   std::string out = "{\"fields\":[";
   for (int i = 1; i <= d4numFields(data); ++i) {
     const FIELD4* f = d4fieldJ(data, i);
@@ -60,7 +62,7 @@ int dumpJson(DATA4* data) {
     out += std::string("\"_deleted\":") + (d4deleted(data) ? "true" : "false");
     for (int i = 1; i <= d4numFields(data); ++i) {
       FIELD4* f = d4fieldJ(data, i);
-      out += "," + jsonString(f->name) + ":" + fieldToJson(f);
+      out += "," + jsonString(f->name) + ":" + fieldToJson(f, memo);
     }
     out += "}";
     if (data->c4->errorCode < 0) break;
@@ -71,17 +73,33 @@ int dumpJson(DATA4* data) {
 }
 
 int run(ToolContext& tool, const std::vector<std::string>& args) {
-  const bool json = !args.empty() && args[0] == "--json";
-  if (args.size() != (json ? 2u : 1u)) return tool.usage("dump needs one file");
-  const std::string& file = args.back();
+  bool json = false;
+  std::string encoding = "auto", file;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--json") {
+      json = true;
+    } else if (args[i] == "--memo-encoding" && i + 1 < args.size()) {
+      encoding = args[++i];
+    } else if (args[i].empty() || args[i][0] == '-' || !file.empty()) {
+      return tool.usage("unexpected argument " + args[i]);
+    } else {
+      file = args[i];
+    }
+  }
+  if (file.empty()) return tool.usage("dump needs one file");
   DATA4* data = tool.open(file);
   if (!data) return kExitFailed;
-  const int rc = json ? dumpJson(data) : dumpText(data);
+  MemoText memo;
+  if (!memoTextFor(data, encoding, &memo)) {
+    d4close(data);
+    return tool.usage("--memo-encoding takes auto, utf16, codepage or a code page number, not " + encoding);
+  }
+  const int rc = json ? dumpJson(data, memo) : dumpText(data, memo);
   const int result = rc < 0 ? tool.failed(file) : kExitOk;
   d4close(data);
   return result;
 }
 
-const ToolCommandRegistration kDump({"dump", "[--json] FILE", run});
+const ToolCommandRegistration kDump({"dump", "[--json] [--memo-encoding auto|utf16|codepage|CP] FILE", run});
 
 }  // namespace

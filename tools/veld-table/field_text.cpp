@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "engine/engine.h"
+#include "platform/codepage.h"
 #include "tools/veld-table/tool_context.h"
 
 namespace {
@@ -78,11 +79,15 @@ int assignTime(FIELD4* field, const std::string& text, std::string* problem) {
 
 }  // namespace
 
-int fieldFromText(FIELD4* field, const std::string& text, std::string* problem) {
+int fieldFromText(FIELD4* field, const std::string& text, std::string* problem, const MemoText& memo) {
   if (isMemo(field)) {
     if (binaryMemo(field)) return f4memoAssignN(field, text.data(), static_cast<unsigned>(text.size()));
     const std::u16string wide = toolUtf8ToUtf16(text);
-    return f4memoAssignN(field, reinterpret_cast<const char*>(wide.data()), static_cast<unsigned>(wide.size() * 2));
+    if (memo.utf16)
+      return f4memoAssignN(field, reinterpret_cast<const char*>(wide.data()), static_cast<unsigned>(wide.size() * 2));
+    std::string narrow;
+    veld::platform::wideToNarrow(memo.codePage, wide, &narrow);
+    return f4memoAssignN(field, narrow.data(), static_cast<unsigned>(narrow.size()));
   }
   if (text.empty()) return f4blank(field);
   long integer = 0;
@@ -148,11 +153,15 @@ int fieldFromText(FIELD4* field, const std::string& text, std::string* problem) 
   return 1;
 }
 
-std::string fieldToText(FIELD4* field) {
+std::string fieldToText(FIELD4* field, const MemoText& memo) {
   if (isMemo(field)) {
     const char* p = f4memoPtr(field);
     const size_t n = f4memoLen(field);
-    return binaryMemo(field) ? std::string(p, n) : wideText(p, n);
+    if (binaryMemo(field)) return std::string(p, n);
+    if (memo.utf16) return wideText(p, n);
+    std::u16string wide;
+    veld::platform::narrowToWide(memo.codePage, std::string(p, n), &wide);
+    return toolUtf16ToUtf8(wide.data(), wide.size());
   }
   const char* p = f4ptr(field);
   switch (field->type) {
@@ -184,9 +193,9 @@ std::string fieldToText(FIELD4* field) {
   }
 }
 
-std::string fieldToJson(FIELD4* field) {
+std::string fieldToJson(FIELD4* field, const MemoText& memo) {
   if (f4null(field)) return "null";
-  if (isMemo(field)) return jsonString(fieldToText(field));
+  if (isMemo(field)) return jsonString(fieldToText(field, memo));
   switch (field->type) {
     case 'I': case 'P': case 'Q': case 'R': return std::to_string(f4long(field));
     case 'B': {

@@ -3,36 +3,44 @@
 #include <string>
 #include <vector>
 
+#include "tools/cli/cli.h"
 #include "tools/veld-table/tool_command.h"
 #include "tools/veld-table/tool_context.h"
 
 namespace {
 
-int listCommands(FILE* out) {
-  std::fprintf(out, "usage: veld-table COMMAND ARGUMENTS\n");
-  for (const ToolCommand& c : toolCommands()) std::fprintf(out, "  veld-table %s %s\n", c.name, c.usage);
-  return kExitUsage;
+std::string usageText() {
+  std::string text =
+      "usage: veld-table COMMAND ARGUMENTS\n\nLooks into and makes xBase tables (.dbf with "
+      "their .cdx and .fpt files).\n\n";
+  for (const ToolCommand& c : toolCommands())
+    text += std::string("  veld-table ") + c.name + " " + c.usage + "\n";
+  text +=
+      "\nExit status: 0 success, 1 failure (one line naming the file and the engine's error), 2 usage "
+      "error.\n";
+  return text;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) return listCommands(stderr);
+  const std::string usage = usageText();
+  const veld::cli::Tool tool{"veld-table", usage.c_str()};
+  if (const int answered = veld::cli::StandardOption(tool, argc, argv); answered >= 0) return answered;
+  if (argc < 2) return veld::cli::UsageError(tool, "no command given");
   const std::string name = argv[1];
-  if (name == "--help" || name == "-h" || name == "help") {
-    listCommands(stdout);
+  if (name == "help") {
+    std::fputs(usage.c_str(), stdout);
     return kExitOk;
   }
   const ToolCommand* command = toolFind(name);
-  if (!command) {
-    std::fprintf(stderr, "veld-table: unknown command '%s'\n", name.c_str());
-    return listCommands(stderr);
-  }
+  if (!command) return veld::cli::UsageError(tool, "unknown command '" + name + "'");
   std::vector<std::string> args(argv + 2, argv + argc);
-  ToolContext tool;
-  if (!tool.ready()) {
+  ToolContext context;
+  if (!context.ready()) {
     std::fprintf(stderr, "veld-table: the engine context could not be initialised\n");
     return kExitFailed;
   }
-  return command->run(tool, args);
+  context.setUsage(std::string("usage: veld-table ") + command->name + " " + command->usage);
+  return command->run(context, args);
 }

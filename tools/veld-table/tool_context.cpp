@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/codepage.h"
+#include "tools/cli/cli.h"
 #include "tools/veld-table/tool_command.h"
 
 ToolContext::ToolContext() {
@@ -19,6 +20,10 @@ ToolContext::~ToolContext() { code_.initUndo(); }
 DATA4* ToolContext::open(const std::string& file, bool exclusive) {
   CODE4* c4 = code_.c4();
   const unsigned char mode = c4->accessMode;
+  if (veld::cli::IsDirectory(file)) {  // the engine would only say that it cannot open it
+    veld::cli::Failure("veld-table", file, veld::cli::kIsADirectory);
+    return nullptr;
+  }
   if (exclusive) c4->accessMode = OPEN4_DENY_RW;
   DATA4* data = d4open(c4, file.c_str());
   c4->accessMode = mode;
@@ -31,14 +36,15 @@ int ToolContext::failed(const std::string& file) {
   const int code = c4->errorCode;
   const long location = c4->errorCode2;
   const char* where = location >= 10000 ? error4text(c4, location) : nullptr;
-  std::fprintf(stderr, "veld-table: %s: error %d (%s)%s%s\n", file.c_str(), code, error4text(c4, code),
-               where && *where ? " at " : "", where ? where : "");
+  veld::cli::Failure("veld-table", file,
+                     veld::cli::EngineCause(error4text(c4, code), code) + (where && *where ? " at " : "") +
+                         (where ? where : ""));
   error4set(c4, 0);
   return kExitFailed;
 }
 
 int ToolContext::usage(const std::string& text) {
-  std::fprintf(stderr, "veld-table: %s\n", text.c_str());
+  std::fprintf(stderr, "veld-table: %s\n\n%s\n", text.c_str(), usage_.c_str());
   return kExitUsage;
 }
 

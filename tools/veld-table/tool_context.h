@@ -23,11 +23,13 @@ class ToolContext {
   // Prints the context's pending error for file to standard error and clears it; returns
   // kExitFailed.
   int failed(const std::string& file);
-  // Prints a usage problem and returns kExitUsage.
+  // Prints a usage problem and the usage line of the command being run; returns kExitUsage.
   int usage(const std::string& text);
+  void setUsage(std::string line) { usage_ = std::move(line); }
 
  private:
   Code4 code_;
+  std::string usage_;
 };
 
 std::u16string toolUtf8ToUtf16(const std::string& text);
