@@ -46,7 +46,7 @@ TEST_F(VeldTableEval, Failures) {
       {{"eval", "t.dbf", "imageID", "5"}, 1, "veld-table: t.dbf: error -70 (Reading File) at d4go\n"},
       {{"eval", "t.dbf"}, 2,
        "veld-table: eval needs a table, an expression and maybe a record number\n\n"
-       "usage: veld-table eval TABLE.dbf EXPR [RECNO]\n"},
+       "Usage: veld-table eval TABLE.dbf EXPR [RECNO]\n"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(tool(c.args), c.status) << c.args.back();

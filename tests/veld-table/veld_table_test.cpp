@@ -58,7 +58,7 @@ struct UsageCase {
 TEST_F(VeldTableTest, UsageAndEngineErrors) {
   ASSERT_EQ(run({"create", "t.dbf", "ID:I", "C:C:3"}).status, 0);
   const UsageCase cases[] = {
-      {{}, 2, "usage: veld-table"},
+      {{}, 2, "Usage: veld-table"},
       {{"frobnicate"}, 2, "unknown command"},
       {{"create", "x.dbf"}, 2, "at least one field"},
       {{"create", "x.dbf", "ID"}, 2, "NAME:TYPE"},
