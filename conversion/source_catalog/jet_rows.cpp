@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "conversion/source_catalog/jet_long_value.h"
+#include "conversion/source_catalog/jet_row_layout.h"
 #include "conversion/source_catalog/jet_text.h"
 #include "conversion/source_catalog/jet_usage_map.h"
 
@@ -120,8 +121,9 @@ class RowReader {
     if (def_.varColumns > 0) {
       if (maskAt < 2 * width) Damaged(page, "no room for variable-column offsets");
       varCount = width == 1 ? row[maskAt - 1] : U16(row + maskAt - 2);
-      dataEnd =
-          jet3_ ? Jet3Offsets(row, n, maskAt, varCount, page) : Jet4Offsets(row, maskAt, varCount, page);
+      dataEnd = VariableOffsets(file_.layout(), row, n, maskAt, varCount, &offsets_);
+      if (dataEnd == 0)
+        Damaged(page, "variable-column count " + std::to_string(varCount) + " does not fit the row");
       for (size_t k = 0; k < varCount; ++k)
         if (offsets_[k] < width || offsets_[k] > offsets_[k + 1] || offsets_[k + 1] > dataEnd)
           Damaged(page, "variable-column offsets out of order");
@@ -143,29 +145,6 @@ class RowReader {
         f.present = false;
       }
     }
-  }
-
-  // Jet 4: u16 offsets downward from just below V; returns where the offsets table starts.
-  size_t Jet4Offsets(const uint8_t* row, size_t maskAt, size_t varCount, uint32_t page) {
-    if (maskAt < 2 + 2 * (varCount + 2)) Damaged(page, "variable-column count " + std::to_string(varCount));
-    offsets_.resize(varCount + 1);
-    for (size_t k = 0; k <= varCount; ++k) offsets_[k] = U16(row + maskAt - 4 - 2 * k);
-    return maskAt - 4 - 2 * varCount;
-  }
-
-  // Jet 3: u8 offsets plus 256 for every jump-table entry passed; returns where the offsets start.
-  size_t Jet3Offsets(const uint8_t* row, size_t n, size_t maskAt, size_t varCount, uint32_t page) {
-    size_t jumps = (n - 1) / 256;
-    if (maskAt < 2 + jumps + varCount + 1) Damaged(page, "variable-column count " + std::to_string(varCount));
-    const size_t offsetsAt = maskAt - 2 - jumps;        // offset 0; offset k at offsetsAt - k
-    if ((offsetsAt - varCount) / 256 < jumps) --jumps;  // the last jump entry is a dummy
-    offsets_.resize(varCount + 1);
-    size_t used = 0;
-    for (size_t k = 0; k <= varCount; ++k) {
-      while (used < jumps && row[maskAt - 2 - used] == k) ++used;
-      offsets_[k] = row[offsetsAt - k] + 256 * used;
-    }
-    return offsetsAt - varCount;
   }
 
   void AppendValue(const ColumnDefinition& c, const Field& f, const uint8_t* row, uint32_t page,
