@@ -3,6 +3,7 @@
 // Every offset taken from a row is checked against the row before it is used.
 #include "conversion/source_catalog/jet_rows.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -251,7 +252,10 @@ ValueKind KindOf(uint8_t columnType) {
 
 void LoadRows(const PageFile& file, const TableDefinition& def, int ansiCodePage, TableData* table) {
   const std::vector<uint32_t> pages = UsageMapPages(file, def.ownedMap);
-  const size_t reserve = std::min<size_t>(def.rowCount, pages.size() * kMaxRowsPerPage);
+  // Reserved ahead from the definition's row count, within what the pages and the file can hold.
+  const size_t reserve =
+      std::min<uint64_t>({def.rowCount, pages.size() * kMaxRowsPerPage,
+                          8 * file.fileSize() / std::max<size_t>(1, table->columns.size())});
   for (ColumnData& column : table->columns) {
     switch (column.kind) {
       case ValueKind::kInt32:
