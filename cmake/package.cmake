@@ -1,6 +1,7 @@
 # What `cmake --install` puts below a prefix and what `cpack -G DEB` packs: the four programs, the
 # server module (versioned, with its SONAME link), the README and the Python host example, and
-# man pages made at build time from each program's --help by help2man. Tests, benchmarks and
+# man pages made at build time from each program's --help and --version by help2man (gzipped, as
+# Debian keeps them). Tests, benchmarks and
 # fuzzers are never installed.
 include_guard(GLOBAL)
 include(${CMAKE_CURRENT_LIST_DIR}/install_dirs.cmake)
@@ -22,13 +23,14 @@ if(VELD_HELP2MAN)
   foreach(program ${veld_programs})
     set(page ${PROJECT_BINARY_DIR}/man/${program}.1)
     add_custom_command(
-      OUTPUT ${page}
+      OUTPUT ${page}.gz
       COMMAND ${VELD_HELP2MAN} --no-info --section=1 --name=${veld_man_${program}} --output=${page}
               $<TARGET_FILE:${program}>
+      COMMAND gzip -9nf ${page}
       DEPENDS ${program}
       COMMENT "Writing the man page of ${program}"
       VERBATIM)
-    list(APPEND pages ${page})
+    list(APPEND pages ${page}.gz)
   endforeach()
   add_custom_target(veld_man_pages ALL DEPENDS ${pages})
   install(FILES ${pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

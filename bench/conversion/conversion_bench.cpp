@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "bench/conversion/memory_target.h"
 #include "conversion/driver/driver.h"
+#include "conversion/driver/memory_target.h"
 #include "platform/codepage.h"
 #include "tools/veld-mkcatalog/catalog_schema.h"
 #include "tools/veld-mkcatalog/jet_writer.h"
@@ -30,7 +30,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using veld::conversion::ConversionStats;
-using veld::conversion::bench::MemoryTarget;
+using veld::conversion::MemoryTarget;
 
 double Seconds(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

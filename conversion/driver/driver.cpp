@@ -3,6 +3,7 @@
 // final rename of the old catalog.
 #include "conversion/driver/driver.h"
 
+#include <algorithm>
 #include <atomic>
 #include <new>
 
@@ -22,12 +23,6 @@ namespace {
 constexpr HRESULT kFailure = -1;
 
 std::atomic<int32_t> conversionCodePage{0};
-
-std::string Utf8(const std::u16string& text) {
-  std::string out;
-  platform::wideToNarrow(platform::kCodePageUtf8, text, &out);
-  return out;
-}
 
 // The engine's error log of the staged catalog: its last lines, when it has any.
 std::string EngineLogTail(const std::string& folder) {
@@ -85,12 +80,9 @@ HRESULT ConvertJ2CB::ConversionNeeded(const char16_t* dbDir, char* needed) {
 
 HRESULT ConvertJ2CB::Convert() {
   if (!conversionNeeded_) return FinishInterrupted();
-  lastError_.clear();
+  Reset();
   ConversionLock lock;
   if (!lock.Take(NarrowDirectory(), &lastError_)) return kFailure;
-  stats_ = ConversionStats();
-  position_ = Position();
-  codePage_ = ConversionCodePage();
   const auto start = std::chrono::steady_clock::now();
   Staging staging(NarrowDirectory());
   HRESULT failure = S_OK;
@@ -137,7 +129,20 @@ HRESULT ConvertJ2CB::Convert() {
   const std::string log = EngineLogTail(staging.folder());
   if (!log.empty()) lastError_ += "\nengine log:\n" + log;
   staging.Abandon();
+  // A duplicate image path or album title: the check lists every one the catalog has.
+  if (failure == kUniqueRefused && (position_.pass == ConversionStats::kImages || position_.pass == ConversionStats::kAlbums)) {
+    lastError_ += DuplicatesFound();
+  }
   return failure;
+}
+
+void ConvertJ2CB::Reset() {
+  lastError_.clear();
+  stats_ = ConversionStats();
+  position_ = Position();
+  codePage_ = ConversionCodePage();
+  report_ = ConversionReport(reportExamples_);
+  exifRefused_ = 0;
 }
 
 std::string ConvertJ2CB::NarrowDirectory() const {
@@ -169,9 +174,19 @@ void ConvertJ2CB::RunConversion() {
   if (target.empty() || (target.back() != u'\\' && target.back() != u'/')) target += u'\\';
   for (const char* c = Staging::kFolderName; *c != '\0'; ++c) target += char16_t(*c);
   imageDatabase_ = targetFactory_(target);
+  OpenSource();
+  RunPasses();
+  // Closing the new catalog writes what is still buffered; the commit then checks that every
+  // write of it succeeded.
+  imageDatabase_.reset();
+}
 
+void ConvertJ2CB::OpenSource() {
   sourceDatabase_ = source::MakeJetDatabase();
   sourceDatabase_->Open(platform::nativePath(catalogPath_), kSourceConnect);
+}
+
+void ConvertJ2CB::RunPasses() {
   SourceTable images = OpenSourceTable(*sourceDatabase_, "imageTable");
   SourceTable paths = OpenSourceTable(*sourceDatabase_, "pathnameTable");
   imageRecordset_ = &images;
@@ -195,9 +210,6 @@ void ConvertJ2CB::RunConversion() {
   pathnameRecordset_ = nullptr;
   sourceDatabase_->Close();
   sourceDatabase_.reset();
-  // Closing the new catalog writes what is still buffered; the commit then checks that every
-  // write of it succeeded.
-  imageDatabase_.reset();
 }
 
 template <typename Body>
@@ -211,6 +223,64 @@ void ConvertJ2CB::TimedPass(int pass, Body body) {
 }
 
 std::u16string ConvertJ2CB::Decode(const std::string& narrow) const { return DecodeText(narrow, codePage_); }
+
+std::u16string ConvertJ2CB::DecodeNoted(const std::string& narrow, const char* table, int32_t sourceID,
+                                        const char* field, Apostrophes rule) {
+  std::u16string text = DecodeText(narrow, codePage_, rule);
+  if (rule == Apostrophes::kRestore && narrow.find('>') != std::string::npos) {
+    if (report_.WantsExample(ConversionReport::kApostrophe))
+      report_.Add(ConversionReport::kApostrophe, table, sourceID, field, DecodeText(narrow, codePage_, Apostrophes::kKeep),
+                  text);
+    else
+      report_.Count(ConversionReport::kApostrophe, 1);
+  }
+  NoteStoredForm(text, table, sourceID, field);
+  return text;
+}
+
+void ConvertJ2CB::NoteStoredForm(const std::u16string& text, const char* table, int32_t sourceID, const char* field) {
+  // A text field holds 260 units and ends at its first zero unit.
+  if (text.size() > kTextUnits || text.find(u'\0') != std::u16string::npos)
+    report_.Add(ConversionReport::kTextCut, table, sourceID, field, text,
+                text.substr(0, std::min(kTextUnits, text.find(u'\0'))));
+  if (text.find(u'\uFFFD') != std::u16string::npos)
+    report_.Add(ConversionReport::kUnrepresentable, table, sourceID, field, text, text);
+}
+
+void ConvertJ2CB::NoteImagePath(const std::string& narrowDirectory, const std::string& narrowName,
+                                const std::u16string& path, int32_t sourceID) {
+  if (narrowDirectory.find('>') != std::string::npos || narrowName.find('>') != std::string::npos) {
+    if (report_.WantsExample(ConversionReport::kApostrophe))
+      report_.Add(ConversionReport::kApostrophe, "imageTable", sourceID, "path",
+                  DecodeText(narrowDirectory + narrowName, codePage_, Apostrophes::kKeep), path);
+    else
+      report_.Count(ConversionReport::kApostrophe, 1);
+  }
+  if (path.find(u'\uFFFD') != std::u16string::npos)
+    report_.Add(ConversionReport::kUnrepresentable, "imageTable", sourceID, "path", path, path);
+  // The directory is stored in a text field, ending in a separator; the file name whole. A UTF-16
+  // text has at most as many units as its narrow form has bytes.
+  if (narrowDirectory.size() + narrowName.size() < kTextUnits) return;
+  const size_t separator = path.find_last_of(u"\\/");
+  std::u16string directory = separator == std::u16string::npos ? u"" : path.substr(0, separator + 1);
+  if (directory.empty() || directory.back() != u'\\') directory += u'\\';
+  if (directory.size() > kTextUnits)
+    report_.Add(ConversionReport::kTextCut, "imageTable", sourceID, "pathname", directory,
+                directory.substr(0, kTextUnits));
+}
+
+void ConvertJ2CB::NoteMissing(const char* table, int32_t sourceID, const char* field, int32_t reference) {
+  if (reference == 0) return;  // no reference at all
+  if (report_.WantsExample(ConversionReport::kMissingReference))
+    report_.Add(ConversionReport::kMissingReference, table, sourceID, field, Number(reference), u"0");
+  else
+    report_.Count(ConversionReport::kMissingReference, 1);
+}
+
+void ConvertJ2CB::NoteMerged(ConversionReport::Kind kind, const char* table, int32_t sourceID, const char* field,
+                             const std::u16string& before, const std::u16string& after) {
+  report_.Add(kind, table, sourceID, field, before, after);
+}
 
 void ConvertJ2CB::Fail(int32_t code, const std::string& what) {
   lastError_ = what + " (code " + std::to_string(code) + ", " + Where() + ")";

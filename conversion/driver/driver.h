@@ -16,12 +16,15 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "conversion/driver/callback.h"
+#include "conversion/driver/decode_text.h"
 #include "conversion/driver/lookups.h"
 #include "conversion/driver/progress.h"
+#include "conversion/driver/report.h"
 #include "conversion/driver/source_fields.h"
 #include "conversion/driver/target_catalog.h"
 #include "conversion/source_catalog/source_catalog.h"
@@ -69,17 +72,44 @@ class ConvertJ2CB {
   // No reference is taken; null stops the reports.
   HRESULT SetCallBack(ICallback* callback);
 
+  // Reads the catalog found by the last ConversionNeeded without writing anything: runs the passes
+  // against an in-memory stand-in of the new catalog and collects in Report() every alteration the
+  // conversion would make and every blocker it would stop at (all of them), instead of stopping.
+  // With duplicates merged (SetMergeDuplicates), the merges are alterations rather than blockers.
+  // kCheckClean or kCheckBlocked; kCheckUnreadable when the catalog cannot be read at all (not a
+  // catalog, a wrong password, a damaged file), with the cause in LastError().
+  enum CheckResult { kCheckClean = 0, kCheckBlocked = 1, kCheckUnreadable = 2 };
+  CheckResult Check();
+  // Check of an old catalog file of any name (a renamed one, say); the object stays aimed at the
+  // directory of the last ConversionNeeded.
+  CheckResult CheckFile(const std::string& catalogFile);
+
+  // Off (the default, and always through COM): a second image of the same full path, or an album
+  // whose title another album has without regard to case, ends the conversion. On: the images
+  // become one (the first in stored order) with the references of all of them, and the album title
+  // gets " (2)", " (3)"...; each merge and rename is in the report.
+  void SetMergeDuplicates(bool on) { mergeDuplicates_ = on; }
+
   // What the last failed Convert met and where; empty after a success.
   const std::string& LastError() const { return lastError_; }
   const ConversionStats& Stats() const { return stats_; }
+  // The alterations of the last Convert or Check (and the blockers of the last Check).
+  const ConversionReport& Report() const { return report_; }
+  // Examples kept per kind of alteration (20 unless set; verify wants them all).
+  void SetReportExamples(size_t perKind) { reportExamples_ = perKind; }
 
   // Seams for tests and benchmarks: where the new catalog is written (by default the image
   // database, opened or created in the directory it is given), the tick source of the progress
-  // throttle, and the title look-ups of the album-image and keyword passes.
+  // throttle, and identity by title: with look-ups set, albums and keywords are found by their
+  // titles as the passes were first written (the reference of the differential tests), instead of
+  // by the source identifier of the row they were made from.
   using TargetFactory = std::function<std::unique_ptr<TargetCatalog>(const std::u16string& directory)>;
   void SetTargetFactory(TargetFactory factory) { targetFactory_ = std::move(factory); }
   void SetTickSource(Progress::TickSource ticks) { progress_.SetTickSource(std::move(ticks)); }
-  void SetTitleLookups(std::unique_ptr<TitleLookups> lookups) { lookups_ = std::move(lookups); }
+  void SetTitleLookups(std::unique_ptr<TitleLookups> lookups) {
+    lookups_ = std::move(lookups);
+    byTitle_ = true;
+  }
   // On: every source image is mapped by looking its path up in the new catalog, as the passes
   // after the images pass were first written; off (the default): from what that pass remembered.
   void SetImageLookupBySearch(bool on) { searchImages_ = on; }
@@ -94,6 +124,15 @@ class ConvertJ2CB {
 
   // Opens the new catalog in the staging folder and the old one, runs the six passes, closes both.
   void RunConversion();
+  // Clears what the last Convert or Check left (error, statistics, report).
+  void Reset();
+  void OpenSource();
+  // Runs the six passes from the open old catalog into imageDatabase_, then closes the old catalog.
+  void RunPasses();
+  // Check: every table and field the passes read, each missing one a blocker. False when any is.
+  bool ProbeSourceSchema();
+  // After a duplicate ended a conversion: the check's list of every duplicate, for the message.
+  std::string DuplicatesFound();
   // Convert when no conversion is needed: finishes what a killed conversion left, if anything.
   HRESULT FinishInterrupted();
   // The catalog directory in narrow text, ending in a separator.
@@ -107,6 +146,11 @@ class ConvertJ2CB {
   void ReadSourceImage(SourceImageRow& row);
   void ConvertExif(const SourceTable& exif, int32_t sourceID, int32_t targetID);
   std::u16string ComposeImagePath(const SourceTable& imageRow);
+  // ComposeImagePath for the images pass, noting alterations of the path (and, in a check, a
+  // missing pathname row as a blocker, with an empty path).
+  std::u16string ComposeNotedImagePath(const SourceTable& imageRow, int32_t sourceID);
+  // A second image of a path already added: the target image of the first (or a blocker in a check).
+  int32_t MergeImage(const SourceImageRow& row);
   int32_t MapImageID(int32_t sourceImageID);
   int32_t SearchImageID(int32_t sourceImageID);
   void RememberImages();
@@ -117,16 +161,38 @@ class ConvertJ2CB {
   void ConvertKeywords();
   void ConvertKeywordImages();
   int32_t MapKeywordID(const SourceTable& keywordLookup, int32_t sourceKeywordID);
+  void ResolveParents();
+  void ReportLeftOutRows(const SourceTable& originals);
+  void ReportStrayExif(const SourceTable& exif);
+  int32_t AddAlbumNumbered(AlbumValues& album, int32_t sourceAlbum);
 
   std::u16string Decode(const std::string& narrow) const;
-  // Runs `add`, which appends one row; a row the new catalog refuses as a duplicate (code 20) is
-  // already there and is skipped. True when the row was added.
+  // Decode, noting in the report a ">" restored, a text longer than the field's `width` units (or
+  // holding a zero unit, where the stored text ends) and characters the code page cannot hold.
+  std::u16string DecodeNoted(const std::string& narrow, const char* table, int32_t sourceID, const char* field,
+                             Apostrophes rule = Apostrophes::kRestore);
+  void NoteStoredForm(const std::u16string& text, const char* table, int32_t sourceID, const char* field);
+  void NoteImagePath(const std::string& narrowDirectory, const std::string& narrowName, const std::u16string& path,
+                     int32_t sourceID);
+  void NoteMissing(const char* table, int32_t sourceID, const char* field, int32_t reference);
+  void NoteMerged(ConversionReport::Kind kind, const char* table, int32_t sourceID, const char* field,
+                  const std::u16string& before, const std::u16string& after = {});
+  // Runs `add`, which appends one row: true when the new catalog refused it as already present
+  // (code 20); every other failure goes on.
   template <typename Add>
-  bool AddOnce(Add add, int pass) {
+  static bool Refused(Add add) {
     try {
       add();
     } catch (const TargetCatalogError& e) {
       if (e.code() != kUniqueRefused) throw;
+      return true;
+    }
+    return false;
+  }
+  // Refused, counted per pass: a refused row is already there and is skipped. True when added.
+  template <typename Add>
+  bool AddOnce(Add add, int pass) {
+    if (Refused(add)) {
       ++stats_.duplicatesSkipped[pass];
       return false;
     }
@@ -134,6 +200,7 @@ class ConvertJ2CB {
     return true;
   }
   static constexpr int32_t kUniqueRefused = 20;
+  static constexpr size_t kTextUnits = 260;  // the width of the new catalog's text fields
   template <typename Body>
   void TimedPass(int pass, Body body);
 
@@ -154,6 +221,21 @@ class ConvertJ2CB {
   ConversionStats stats_;
   TargetFactory targetFactory_;
   std::unique_ptr<TitleLookups> lookups_;
+  bool byTitle_ = false;
+  bool mergeDuplicates_ = false;
+  bool checking_ = false;  // Check is running: blockers are noted, not thrown
+  uint64_t exifRefused_ = 0;  // EXIF rows of merged images, refused as their image has one
+  ConversionReport report_;
+  size_t reportExamples_ = 20;
+  // Identity by source identifier: the target album and keyword made from (or, for a keyword
+  // refused as a repeated title, found for) each source row, by source identifier, first row wins.
+  std::unordered_map<int32_t, int32_t> albumBySource_;
+  std::unordered_map<int32_t, int32_t> keywordBySource_;
+  // Keywords whose parent was not written yet when they were: (target keyword, source parent).
+  struct PendingParent {
+    int32_t keyword, sourceKeyword, sourceParent;
+  };
+  std::vector<PendingParent> pendingParents_;
   // The images pass adds every source image or fails, and the new catalog refuses a second image
   // of the same path: so the image found by a source image's path is the one added for that row.
   // Pairs (source ID, target ID) of the pass, sorted by source ID; a source ID met on more than

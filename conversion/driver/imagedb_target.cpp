@@ -2,8 +2,11 @@
 // the image database's exception pointers taken over, deleted and turned into TargetCatalogError.
 #include "conversion/driver/imagedb_target.h"
 
+#include "engine/engine.h"
 #include "imagedb/exceptions.h"
+#include "imagedb/field_io.h"
 #include "imagedb/image_database.h"
+#include "imagedb/keyword_tables.h"
 
 namespace veld::conversion {
 
@@ -107,6 +110,32 @@ class ImageDatabaseTarget final : public TargetCatalog {
 
   std::u16string GetKeywordTitle(int32_t keywordID) override {
     return Call([&] { return db_->GetKeyword(keywordID).title; });
+  }
+
+  void SetKeywordParent(int32_t keywordID, int32_t parentID) override {
+    // The image database has no operation for it: the keyword's record is sought through its
+    // identifier tag and its parent field written in place (no tag keys that field).
+    VELD_DB::CKeywordTable* table = db_->keywordTable();
+    DATA4* data = table != nullptr ? table->data() : nullptr;
+    if (data == nullptr) throw TargetCatalogError(-1, "the keyword table is not open");
+    error4set(table->context(), 0);
+    TAG4* tag = d4tag(data, "KID_IDX");
+    FIELD4* parent = d4field(data, "parent_KID");
+    int rc = tag != nullptr && parent != nullptr ? 0 : -1;
+    if (rc == 0) {
+      d4tagSelect(data, tag);
+      rc = d4seekDouble(data, double(uint32_t(keywordID)));
+    }
+    if (rc == 0) rc = d4lock(data, d4recNo(data));
+    if (rc == 0) {
+      VELD_DB::AssignInt(parent, parentID);
+      rc = d4write(data, d4recNo(data));
+    }
+    const int unlocked = d4unlock(data);
+    if (rc == 0) rc = unlocked;
+    if (rc != 0)
+      throw TargetCatalogError(rc < 0 ? rc : -1, "the parent of keyword " + std::to_string(keywordID) +
+                                                     " cannot be set (engine result " + std::to_string(rc) + ")");
   }
 
   void AddKeywordImage(int32_t keywordID, int32_t imageID) override {

@@ -3,6 +3,7 @@
 // the images pass, or looked up by its path.
 #include <algorithm>
 #include <limits>
+#include <unordered_set>
 
 #include "conversion/driver/decode_text.h"
 #include "conversion/driver/driver.h"
@@ -17,10 +18,13 @@ void ConvertJ2CB::ConvertManagedFolders() {
     const int32_t pathID = folders.Long("pathNameID");
     position_.sourceID = pathID;
     // A folder whose pathname row is missing is skipped.
-    if (!paths->Seek("=", pathID)) continue;
+    if (!paths->Seek("=", pathID)) {
+      report_.Add(ConversionReport::kNoPlace, "managedFolderTable", pathID, "pathNameID", Number(pathID), {});
+      continue;
+    }
     const std::string path = paths.Text("pathName");
     const int32_t usage = folders.Long("usage");
-    imageDatabase_->AddManagedFolder(usage, Decode(path));
+    imageDatabase_->AddManagedFolder(usage, DecodeNoted(path, "managedFolderTable", pathID, "pathName"));
     ++stats_.rows[ConversionStats::kManagedFolders];
   }
   folders->Close();
@@ -35,11 +39,27 @@ std::u16string ConvertJ2CB::ComposeImagePath(const SourceTable& imageRow) {
   return Decode(paths.Text("pathname") + imageRow.Text("fileName"));
 }
 
+std::u16string ConvertJ2CB::ComposeNotedImagePath(const SourceTable& imageRow, int32_t sourceID) {
+  const int32_t pathID = imageRow.Long("pathnameID");
+  SourceTable& paths = *pathnameRecordset_;
+  paths->SetCurrentIndex("pathnameIDIndex");
+  if (!paths->Seek("=", pathID) && checking_) {
+    report_.AddBlocker("image " + std::to_string(sourceID) + ": its pathname row " + std::to_string(pathID) +
+                       " does not exist");
+    return {};
+  }
+  const std::string directory = paths.Text("pathname");
+  const std::string name = imageRow.Text("fileName");
+  const std::u16string path = Decode(directory + name);
+  NoteImagePath(directory, name, path, sourceID);
+  return path;
+}
+
 void ConvertJ2CB::ReadSourceImage(SourceImageRow& row) {
   const SourceTable& images = *imageRecordset_;
   row.imageID = images.Long("imageID");
   row.modificationDate = images.Date("fileSysModificationDate");
-  row.fullPath = ComposeImagePath(images);
+  row.fullPath = ComposeNotedImagePath(images, row.imageID);
   row.fileSize = images.Long("fileSysSize");
   row.presentationDate = images.Date("presentationDate");
   row.dateSource = images.Short("presentationDateSource");
@@ -68,13 +88,61 @@ void ConvertJ2CB::ConvertImages() {
     position_.text = row.fullPath;
     images->MoveNext();
     progress_.Step();
-    const int32_t targetID = imageDatabase_->AddImage(row);
+    if (row.fullPath.empty() && checking_) continue;  // no pathname row: a blocker, noted
+    int32_t targetID = 0;
+    try {
+      targetID = imageDatabase_->AddImage(row);
+    } catch (const TargetCatalogError& e) {
+      if (e.code() != kUniqueRefused || (!mergeDuplicates_ && !checking_)) throw;
+      targetID = MergeImage(row);
+    }
     ++stats_.rows[ConversionStats::kImages];
     addedImages_.emplace_back(row.imageID, targetID);
     if (exif) ConvertExif(exif, row.imageID, targetID);
   }
-  if (exif) exif->Close();
   RememberImages();
+  if (exif) {
+    ReportStrayExif(exif);
+    exif->Close();
+  }
+}
+
+int32_t ConvertJ2CB::MergeImage(const SourceImageRow& row) {
+  // The image of the same path is the one added for an earlier row (the search below finds it).
+  const int32_t targetID = imageDatabase_->FindImageID(row.fullPath);
+  int32_t first = 0;
+  for (const auto& [source, target] : addedImages_) {
+    if (target == targetID) {
+      first = source;
+      break;
+    }
+  }
+  if (checking_ && !mergeDuplicates_) {
+    report_.AddBlocker("images " + std::to_string(first) + " and " + std::to_string(row.imageID) +
+                       " have the same path \"" + Utf8(row.fullPath) + "\"");
+  } else {
+    NoteMerged(ConversionReport::kImageMerged, "imageTable", row.imageID, "path", row.fullPath,
+               u"image " + Number(first));
+  }
+  return targetID;
+}
+
+void ConvertJ2CB::ReportStrayExif(const SourceTable& exif) {
+  // Every EXIF row met by its image was converted; only when the table holds more rows than that
+  // is it read through, for rows of images that do not exist or second rows of one image.
+  const int32_t rows = exif->GetRecordCount();
+  if (rows <= 0 || uint64_t(rows) == stats_.exifRows + exifRefused_) return;
+  SourceTable all = OpenSourceTable(*sourceDatabase_, "EXIFTable");
+  std::unordered_set<int32_t> seen;
+  for (; !all->IsEOF(); all->MoveNext()) {
+    const int32_t image = all.Long("imageID");
+    if (MapImageID(image) == 0) {
+      report_.Add(ConversionReport::kMissingReference, "EXIFTable", image, "imageID", Number(image), {});
+    } else if (!seen.insert(image).second) {
+      report_.Add(ConversionReport::kNoPlace, "EXIFTable", image, "imageID", Number(image), {});
+    }
+  }
+  all->Close();
 }
 
 void ConvertJ2CB::RememberImages() {
@@ -104,16 +172,22 @@ void ConvertJ2CB::RememberImages() {
 
 void ConvertJ2CB::ConvertExif(const SourceTable& exif, int32_t sourceID, int32_t targetID) {
   if (!exif->Seek("=", sourceID)) return;
+  position_.text.clear();
   ExifValues values;
   values.imageID = targetID;
   values.date = exif.Date("date");
   values.latitude = exif.Long("latitude");
   values.longitude = exif.Long("longitude");
   // Camera make and model keep their ">" characters.
-  values.cameraMake = DecodeText(exif.Text("cameraMake"), codePage_, Apostrophes::kKeep);
-  values.cameraModel = DecodeText(exif.Text("cameraModel"), codePage_, Apostrophes::kKeep);
-  imageDatabase_->AddEXIF(values);
-  ++stats_.exifRows;
+  values.cameraMake = DecodeNoted(exif.Text("cameraMake"), "EXIFTable", sourceID, "cameraMake", Apostrophes::kKeep);
+  values.cameraModel = DecodeNoted(exif.Text("cameraModel"), "EXIFTable", sourceID, "cameraModel", Apostrophes::kKeep);
+  // A merged image may bring a second EXIF row, which the new catalog refuses: the first stays.
+  if (!Refused([&] { imageDatabase_->AddEXIF(values); })) {
+    ++stats_.exifRows;
+  } else {
+    ++exifRefused_;
+    NoteMerged(ConversionReport::kDuplicateMerged, "EXIFTable", sourceID, "imageID", Number(sourceID));
+  }
 }
 
 int32_t ConvertJ2CB::MapImageID(int32_t sourceImageID) {

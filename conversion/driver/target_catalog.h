@@ -88,6 +88,8 @@ class TargetCatalog {
   virtual int32_t AddKeyword(const KeywordValues& values) = 0;
   virtual std::vector<int32_t> GetKeywordIDs() = 0;
   virtual std::u16string GetKeywordTitle(int32_t keywordID) = 0;
+  // Sets the parent of a keyword already written (one whose parent was written after it).
+  virtual void SetKeywordParent(int32_t keywordID, int32_t parentID) = 0;
   virtual void AddKeywordImage(int32_t keywordID, int32_t imageID) = 0;
 };
 

@@ -71,7 +71,7 @@ class Convention(unittest.TestCase):
             with self.subTest(name):
                 shown = self.run_tool(name, "--help")
                 self.assertEqual(shown.returncode, 0, shown.stderr)
-                self.assertTrue(shown.stdout.startswith("usage: " + name), shown.stdout)
+                self.assertTrue(shown.stdout.startswith("Usage: " + name), shown.stdout)
                 self.assertIn("Exit status", shown.stdout)
                 self.assertEqual(shown.stderr, "")
                 version = self.run_tool(name, "--version")
@@ -95,7 +95,7 @@ class Convention(unittest.TestCase):
                 self.assertEqual(result.returncode, 2, result.stderr)
                 self.assertEqual(result.stdout, "")
                 self.assertTrue(result.stderr.startswith(name + ": "), result.stderr)
-                self.assertIn("usage: " + name, result.stderr)
+                self.assertIn("Usage: " + name, result.stderr)
 
     def test_bad_inputs_fail_with_one_line_naming_them(self):
         s = self.scratch

@@ -4,6 +4,7 @@
 # registry file anywhere (it loads the module installed beside it) and verify finds no difference;
 # the installed Python example converts another one through the installed module.
 import glob
+import gzip
 import os
 import shutil
 import subprocess
@@ -48,9 +49,11 @@ class Installed(unittest.TestCase):
         for doc in ("README.md", "convert_catalog.py"):
             self.assertIn("share/doc/veld/" + doc, files)
         pages = sorted(f for f in files if f.startswith("share/man/"))
-        self.assertEqual(pages, ["share/man/man1/%s.1" % p for p in PROGRAMS])
-        with open(os.path.join(self.prefix, "share/man/man1/veld-j2cb.1")) as page:
-            self.assertIn("convert", page.read())
+        self.assertEqual(pages, ["share/man/man1/%s.1.gz" % p for p in PROGRAMS])
+        with gzip.open(os.path.join(self.prefix, "share/man/man1/veld-j2cb.1.gz"), "rt") as page:
+            text = page.read()
+        self.assertIn(".SH SYNOPSIS", text)
+        self.assertIn("veld-j2cb", text)
         self.assertFalse([f for f in files if "test" in f or "bench" in f or "fuzz" in f or f.endswith(".a")])
 
     def test_convert_without_registration_then_verify(self):
@@ -72,7 +75,6 @@ class Installed(unittest.TestCase):
         self.assertIn("no differences", verified.stdout)
         self.assertEqual(os.listdir(self.env["HOME"]), [])  # nothing registered behind the user's back
 
-    @unittest.skipIf(os.environ.get("VELD_SANITIZED") == "1", "python3 cannot load a sanitized module unpreloaded")
     def test_python_example_with_the_installed_module(self):
         bin_dir = os.path.join(self.prefix, "bin")
         catalog = os.path.join(self.scratch, "example")
@@ -80,13 +82,16 @@ class Installed(unittest.TestCase):
                        capture_output=True, env=self.env)
         module = glob.glob(os.path.join(self.prefix, "lib", "**", "libVELD_J2CB.so.1"), recursive=True)[0]
         example = os.path.join(self.prefix, "share/doc/veld/convert_catalog.py")
+        python_env = dict(self.env)
+        if os.environ.get("VELD_PYTHON_PRELOAD"):  # a sanitized module needs its runtimes first
+            python_env.update(LD_PRELOAD=os.environ["VELD_PYTHON_PRELOAD"], ASAN_OPTIONS="detect_leaks=0")
         ran = subprocess.run([sys.executable, example, "--module", module, catalog], capture_output=True, text=True,
-                             env=self.env)
+                             env=python_env)
         self.assertEqual(ran.returncode, 0, ran.stderr)
         self.assertTrue(ran.stdout.endswith(catalog + ": converted\n"), ran.stdout)
         self.assertIn("100 %", ran.stdout)
         again = subprocess.run([sys.executable, example, "--module", module, catalog], capture_output=True,
-                               text=True, env=self.env)
+                               text=True, env=python_env)
         self.assertEqual((again.returncode, again.stdout), (0, catalog + ": nothing to convert\n"))
         verified = subprocess.run([os.path.join(bin_dir, "veld-j2cb"), "verify", catalog], capture_output=True,
                                   text=True, env=self.env)

@@ -33,14 +33,17 @@ class Readme(unittest.TestCase):
         shutil.copytree(os.path.join(SOURCE, "examples"), os.path.join(self.scratch, "examples"))
         env = {k: v for k, v in os.environ.items() if k not in ("VELD_REGISTRY", "XDG_CONFIG_HOME")}
         env.update(HOME=self.scratch, PATH=TOOLS + os.pathsep + env["PATH"])
-        sanitized = os.environ.get("VELD_SANITIZED") == "1"
+        # In a sanitized build python3 loads the module with the sanitizer runtimes preloaded.
+        python_env = dict(env, LD_PRELOAD=os.environ["VELD_PYTHON_PRELOAD"], ASAN_OPTIONS="detect_leaks=0") \
+            if os.environ.get("VELD_PYTHON_PRELOAD") else env
         ran = 0
         for i, (info, body) in enumerate(self.blocks):
-            if info != "sh" or (sanitized and "python3" in body):  # python3 cannot load a sanitized module
+            if info != "sh":
                 continue
             with self.subTest(body):
-                result = subprocess.run(["bash", "-eu", "-c", body], cwd=self.scratch, env=env,
-                                        capture_output=True, text=True, timeout=300)
+                result = subprocess.run(["bash", "-eu", "-c", body], cwd=self.scratch,
+                                        env=python_env if "python3" in body else env, capture_output=True,
+                                        text=True, timeout=300)
                 self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
                 ran += 1
                 if i + 1 < len(self.blocks) and self.blocks[i + 1][0] == "text":

@@ -116,9 +116,7 @@ platform::LocalTime FixedClock::localTime() {
 }
 
 std::vector<std::string> Verify(const std::string& dir) {
-  const j2cb::OldCatalog old = j2cb::ReadOldCatalog(dir + "/ImageCatalog.orig");
-  const j2cb::NewCatalog now = j2cb::ReadNewCatalog(dir);
-  return j2cb::Comparison(old, now, ConversionCodePage()).Run();
+  return j2cb::VerifyDirectory(dir, ConversionCodePage());
 }
 
 }  // namespace veld::conversion::testing

@@ -3,6 +3,7 @@
 // needed afterwards, no staging folder left.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "tests/conversion/conversion_fixture.h"
@@ -16,8 +17,8 @@ using j2cb::NewCatalog;
 
 // Source identifiers that are not 1, 2, 3; ">" in paths, names, titles, captions and camera make;
 // a managed folder without pathname row; a cover and album images of an image that does not exist;
-// albums in another stored order than their identifiers, one whose title is too long to be found
-// (the album-image pass stops there, before album 30); a keyword whose parent comes later, one whose
+// albums in another stored order than their identifiers, one whose title is cut (its images and
+// those of the album after it keep their albums); a keyword whose parent comes later, one whose
 // title is repeated, and keyword images of a missing keyword, a missing image and a repeated pair.
 std::string SmallCatalog() {
   return R"({"tables": {
@@ -65,9 +66,33 @@ void ExpectConvertedState(const std::string& dir) {
 TEST(EndToEnd, SmallCatalogValueByValue) {
   ScratchDir dir("small");
   WriteJsonCatalog(dir.path(), SmallCatalog());
-  std::string error;
-  ASSERT_EQ(ConvertDirectory(dir.path(), &error), S_OK) << error;
+  ConvertJ2CB driver;
+  Aim(driver, dir.path());
+  ASSERT_EQ(driver.Convert(), S_OK) << driver.LastError();
   ExpectConvertedState(dir.path());
+
+  // Every alteration counted: ">" in image 7's path, folder 2's path, a description, a title and a
+  // caption; the 300-unit title; cover 999, album image 999, keyword image 999 and keyword 42; the
+  // folder without pathname row; keyword title "Parent" and keyword image (5, 100) repeated.
+  const ConversionReport& report = driver.Report();
+  const std::pair<ConversionReport::Kind, uint64_t> counts[] = {
+      {ConversionReport::kApostrophe, 5},       {ConversionReport::kTextCut, 1},
+      {ConversionReport::kMissingReference, 4}, {ConversionReport::kNoPlace, 1},
+      {ConversionReport::kDuplicateMerged, 2},  {ConversionReport::kImageMerged, 0},
+      {ConversionReport::kAlbumRenamed, 0},     {ConversionReport::kUnrepresentable, 0}};
+  for (const auto& [kind, count] : counts) EXPECT_EQ(report.count(kind), count) << ConversionReport::KindName(kind);
+  ASSERT_EQ(report.examples(ConversionReport::kTextCut).size(), 1u);
+  const Alteration& cut = report.examples(ConversionReport::kTextCut)[0];
+  EXPECT_EQ(cut.table, "albumTable");
+  EXPECT_EQ(cut.sourceID, 25);
+  EXPECT_EQ(cut.field, "title");
+  EXPECT_EQ(cut.before, std::u16string(300, u'T'));
+  EXPECT_EQ(cut.after, std::u16string(260, u'T'));
+  const auto& missing = report.examples(ConversionReport::kMissingReference);
+  EXPECT_TRUE(std::any_of(missing.begin(), missing.end(), [](const Alteration& a) {
+    return a.table == "keywordImagesTable" && a.sourceID == 42 && a.field == "keywordID" && a.before == u"42" &&
+           a.after == u"0";
+  }));
   const NewCatalog c = j2cb::ReadNewCatalog(dir.path());
 
   EXPECT_EQ(c.vacuum, -1);
@@ -125,10 +150,10 @@ TEST(EndToEnd, SmallCatalogValueByValue) {
     int32_t album, image, order;
     std::u16string caption;
   };
-  const AlbumImage expectedImages[] = {
-      {2, 1, 1, u"first'"}, {2, 2, 2, u"second"}, {2, 0, 3, u"gone"}, {1, 3, 1, u"x"}};
-  ASSERT_EQ(c.albumImages.size(), 4u);
-  for (size_t i = 0; i < 4; ++i) {
+  const AlbumImage expectedImages[] = {{2, 1, 1, u"first'"}, {2, 2, 2, u"second"}, {2, 0, 3, u"gone"},
+                                       {1, 3, 1, u"x"},      {3, 1, 1, u"never"}};
+  ASSERT_EQ(c.albumImages.size(), 5u);
+  for (size_t i = 0; i < 5; ++i) {
     EXPECT_EQ(c.albumImages[i].albumID, expectedImages[i].album) << i;
     EXPECT_EQ(c.albumImages[i].imageID, expectedImages[i].image) << i;
     EXPECT_EQ(c.albumImages[i].albumOrder, expectedImages[i].order) << i;
@@ -137,7 +162,7 @@ TEST(EndToEnd, SmallCatalogValueByValue) {
 
   ASSERT_EQ(c.keywords.size(), 3u);
   EXPECT_EQ(c.keywords[0].title, u"Child");
-  EXPECT_EQ(c.keywords[0].parent_KID, 0);  // its parent comes later
+  EXPECT_EQ(c.keywords[0].parent_KID, 2);  // its parent comes later
   EXPECT_EQ(c.keywords[1].title, u"Parent");
   EXPECT_EQ(c.keywords[2].title, u"Grandchild");
   EXPECT_EQ(c.keywords[2].parent_KID, 1);

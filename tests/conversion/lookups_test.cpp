@@ -1,7 +1,9 @@
 // The linear title look-ups against the specified walk (DirectTitleLookups): on a small in-memory
 // catalog driven by random adds and queries (repeated titles, cut titles, identifiers handed out
-// twice by a lagging counter), and on whole conversions of random old catalogs, whose new catalogs
-// must be byte for byte the same with either look-up (and with images found by path or remembered).
+// twice by a lagging counter); and whole conversions of random old catalogs without cut, repeated
+// or empty titles or parents stored after their children, whose new catalogs must be byte for byte
+// the same whether albums and keywords are found by source identifier (the default) or by title
+// through the specified walk (and images found by path or remembered).
 #include <gtest/gtest.h>
 
 #include <random>
@@ -49,6 +51,7 @@ class TitleCatalog final : public TargetCatalog {
   void AddAlbumImage(int32_t, int32_t) override {}
   void SetAlbumImageCaption(int32_t, int32_t, const std::u16string&) override {}
   int32_t AddKeyword(const KeywordValues&) override { return 0; }
+  void SetKeywordParent(int32_t, int32_t) override {}
   void AddKeywordImage(int32_t, int32_t) override {}
 
   std::vector<std::pair<int32_t, std::u16string>> albums, keywords;
@@ -132,8 +135,8 @@ constexpr char kSparseImageIDs[] = R"({"tables": {
                          {"keywordID": 2000000000, "imageID": 12}, {"keywordID": -5, "imageID": 12},
                          {"keywordID": -5, "imageID": -40000}, {"keywordID": 77, "imageID": 12}]}})";
 
-// With the specified walks for titles and the path search for images on one side, the remembered
-// maps on the other.
+// With the specified walks for titles and the path search for images on one side, identity by
+// source identifier and the remembered images on the other.
 TEST(TitleLookups, ConversionsWriteTheSameCatalogAsTheSpecifiedWalk) {
   FixedClock clock;
   struct Case {
@@ -152,6 +155,7 @@ TEST(TitleLookups, ConversionsWriteTheSameCatalogAsTheSpecifiedWalk) {
     o.albums = c.albums;
     o.keywords = c.keywords;
     o.awkward = true;
+    o.titleCases = false;
     Snapshot written[2];
     for (int direct = 0; direct < 2; ++direct) {
       ScratchDir dir("lookups");

@@ -12,7 +12,7 @@ enum : int { kExitOk = 0, kExitFailed = 1, kExitUsage = 2 };
 
 struct Tool {
   const char* name;   // "veld-table"
-  const char* usage;  // the whole usage text, starting "usage: "
+  const char* usage;  // the whole usage text: "Usage: NAME ...", "   or: NAME ..." lines, then the rest
 };
 
 // When argv[1] is --help, -h or --version: prints the answer and returns its exit status; else -1.

@@ -17,9 +17,9 @@
 
 namespace {
 
-constexpr veld::cli::Tool kTool{"veld-catalog", R"(usage: veld-catalog create DIR
-       veld-catalog dump [--json] DIR
-       veld-catalog check DIR
+constexpr veld::cli::Tool kTool{"veld-catalog", R"(Usage: veld-catalog create DIR
+   or: veld-catalog dump [--json] DIR
+   or: veld-catalog check DIR
 
 Looks into the new catalog of a directory (twelve .dbf tables with their .cdx indexes and one .fpt).
 

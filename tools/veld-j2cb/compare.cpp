@@ -45,8 +45,13 @@ std::string Printable(const std::u16string& text) {
   return out;
 }
 
-Comparison::Comparison(const OldCatalog& old, const NewCatalog& now, int32_t codePage)
+Comparison::Comparison(const OldCatalog& old, const NewCatalog& now, const conversion::ConversionReport& report,
+                       int32_t codePage)
     : old_(old), now_(now), codePage_(codePage) {
+  for (int kind = 0; kind < conversion::ConversionReport::kKindCount; ++kind) {
+    for (const conversion::Alteration& a : report.examples(conversion::ConversionReport::Kind(kind)))
+      listed_.emplace(kind, a.table, a.sourceID, a.field);
+  }
   for (size_t i = 0; i < old.paths.size(); ++i) oldPaths_.emplace(old.paths[i].pathnameID, i);
   for (size_t i = 0; i < old.images.size(); ++i) oldImages_.emplace(old.images[i].imageID, i);
   for (size_t i = 0; i < old.keywords.size(); ++i) oldKeywords_.emplace(old.keywords[i].keywordID, i);
@@ -63,6 +68,7 @@ std::vector<std::string> Comparison::Run() {
     Differ("administrativeInfo: vacuum " + std::to_string(now_.vacuum) + ", expected " +
            std::to_string(old_.vacuumNeeded));
   Images();
+  Paths();
   Folders();
   Exif();
   Albums();
@@ -97,10 +103,34 @@ int32_t Comparison::TargetImage(int32_t sourceImageID) const {
 }
 
 int32_t Comparison::TargetKeyword(int32_t sourceKeywordID) const {
-  const auto row = oldKeywords_.find(sourceKeywordID);
-  if (row == oldKeywords_.end()) return 0;
-  const auto found = keywordTitles_.find(Decode(old_.keywords[row->second].title));
-  return found == keywordTitles_.end() ? 0 : found->second;
+  const auto found = keywordTargets_.find(sourceKeywordID);
+  return found == keywordTargets_.end() ? 0 : found->second;
+}
+
+bool Comparison::Listed(conversion::ConversionReport::Kind kind, const std::string& table, int32_t sourceID,
+                        const std::string& field) const {
+  return listed_.count({int(kind), table, sourceID, field}) > 0;
+}
+
+void Comparison::StoredField(const std::string& what, const char* table, int32_t sourceID, const char* field,
+                      const std::u16string& source, const std::u16string& stored) {
+  if (stored == source) return;
+  const std::u16string cut = StoredText(source);
+  if (stored == cut && Listed(conversion::ConversionReport::kTextCut, table, sourceID, field)) return;
+  Field(what, field, source, stored);
+}
+
+void Comparison::Reference(const std::string& what, const char* table, int32_t sourceID, const char* field,
+                           int32_t sourceReference, int32_t expected, int32_t stored) {
+  if (stored == expected && (expected != 0 || sourceReference == 0 ||
+                             Listed(conversion::ConversionReport::kMissingReference, table, sourceID, field)))
+    return;
+  if (stored == expected) {
+    Differ(what + ": " + field + " " + std::to_string(sourceReference) +
+           " written as 0, which the report does not list");
+    return;
+  }
+  Field(what, field, expected, stored);
 }
 
 void Comparison::Differ(const std::string& line) {

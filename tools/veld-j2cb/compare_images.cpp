@@ -1,7 +1,10 @@
-// Images (by full path, every value), managed folders (in record order) and EXIF values (by image).
+// Images (by full path, every value), the stored directories (text as first met, hash), managed
+// folders (in record order) and EXIF values (by image).
 #include <map>
 #include <unordered_set>
 
+#include "imagedb/hash.h"
+#include "imagedb/path_split.h"
 #include "tools/veld-j2cb/compare.h"
 
 namespace veld::j2cb {
@@ -27,8 +30,16 @@ void Comparison::Images() {
     }
     const NewImage& n = *byID.at(found->second);
     const std::string where = what + " \"" + Printable(path) + "\"";
-    if (!matched.insert(n.imageID).second) Differ(where + ": a second old image has its path");
     imageRowTargets_[row] = n.imageID;
+    if (!matched.insert(n.imageID).second) {
+      // Merged into the image of the first row with this path, whose values it has.
+      if (!Listed(conversion::ConversionReport::kImageMerged, "imageTable", o.imageID, "path"))
+        Differ(where + ": a second old image has its path");
+      continue;
+    }
+    std::u16string directory, fileName;
+    VELD_DB::SplitDirectoryAndFile(path, &directory, &fileName);
+    Field(where, "fnHash", int32_t(VELD_DB::NameHash(true, fileName)), n.fnHash);
     // A directory is stored once, in the letter case it was first met in.
     Field(where, "path", FoldDirectory(stored), FoldDirectory(newPaths_[n.pathID] + n.fileName));
     Field(where, "fSysMdDate", o.modificationDate, n.fSysMdDate);
@@ -49,6 +60,42 @@ void Comparison::Images() {
     if (matched.count(n.imageID) == 0)
       Differ("new image " + std::to_string(n.imageID) + " \"" + Printable(newPaths_[n.pathID] + n.fileName) +
              "\": not in the old catalog");
+  }
+}
+
+void Comparison::Paths() {
+  // Each directory is stored as the first row that needs it has it (managed folders first, then
+  // images in stored order), cut to the field, hashed whole without regard to case.
+  struct Expected {
+    std::u16string text;
+    int32_t hash;
+  };
+  std::unordered_map<std::u16string, Expected> first;  // folded stored form -> expected row
+  auto meet = [&](std::u16string directory) {
+    if (directory.empty() || directory.back() != u'\\') directory += u'\\';
+    const std::u16string stored = StoredText(directory);
+    first.try_emplace(FoldCase(stored), Expected{stored, int32_t(VELD_DB::NameHash(true, directory))});
+  };
+  for (const OldFolder& f : old_.folders) {
+    const auto dir = oldPaths_.find(f.pathNameID);
+    if (dir != oldPaths_.end()) meet(Decode(old_.paths[dir->second].pathname));
+  }
+  for (const OldImage& o : old_.images) {
+    std::u16string path, directory, fileName;
+    if (!SourcePath(o, &path)) continue;
+    VELD_DB::SplitDirectoryAndFile(path, &directory, &fileName);
+    meet(directory);
+  }
+  for (const NewPath& p : now_.paths) {
+    const std::string what = "directory " + std::to_string(p.pathID) + " \"" + Printable(p.path) + "\"";
+    const auto found = first.find(FoldCase(p.path));
+    if (found == first.end()) {
+      Differ(what + ": no old image or managed folder has it");
+      continue;
+    }
+    Field(what, "path", found->second.text, p.path);
+    Field(what, "pathHash", found->second.hash, p.pathHash);
+    Field(what, "d_access", int32_t(0), p.d_access);
   }
 }
 

@@ -94,11 +94,14 @@ NewCatalog ReadNewCatalog(const std::string& dir) {
     if (first) c.vacuum = ReadInt(f("vacuum"));
     first = false;
   });
-  r.Each("pathnameTable", [&](auto f) { c.paths.push_back({ReadInt(f("pathID")), ReadWide(f("path"))}); });
+  r.Each("pathnameTable", [&](auto f) {
+    c.paths.push_back({ReadInt(f("pathID")), ReadWide(f("path")), ReadInt(f("pathHash")), ReadInt(f("d_access"))});
+  });
   r.Each("imageTable", [&](auto f) {
     NewImage i;
     i.imageID = ReadInt(f("imageID"));
     i.pathID = ReadInt(f("pathID"));
+    i.fnHash = ReadInt(f("fnHash"));
     i.fileName = ReadWide(f("fileName")) + ReadMemo(f("extName"));
     i.fSysMdDate = ReadDouble(f("fSysMdDate"));
     i.fSysSize = ReadInt(f("fSysSize"));
@@ -124,7 +127,7 @@ NewCatalog ReadNewCatalog(const std::string& dir) {
   r.Each("albumTable", [&](auto f) {
     c.albums.push_back({ReadInt(f("albumID")), ReadInt(f("cover_ID")), ReadInt(f("type")), ReadInt(f("imagesPP")),
                         ReadWide(f("title")), ReadWide(f("descript")), ReadWide(f("MPVFile")),
-                        ReadDouble(f("MPV_Date"))});
+                        ReadDouble(f("MPV_Date")), ReadInt(f("titleHash"))});
   });
   r.Each("albumImagesTable", [&](auto f) {
     c.albumImages.push_back(
@@ -132,7 +135,7 @@ NewCatalog ReadNewCatalog(const std::string& dir) {
   });
   r.Each("keywordTable", [&](auto f) {
     c.keywords.push_back({ReadInt(f("keywordID")), ReadInt(f("parent_KID")), ReadWide(f("title")),
-                          ReadWide(f("descript"))});
+                          ReadWide(f("descript")), ReadInt(f("titleHash"))});
   });
   r.Each("keywordImagesTable",
          [&](auto f) { c.keywordImages.push_back({ReadInt(f("keywordID")), ReadInt(f("imageID"))}); });

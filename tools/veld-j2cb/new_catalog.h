@@ -11,7 +11,7 @@
 namespace veld::j2cb {
 
 struct NewImage {
-  int32_t imageID = 0, pathID = 0;
+  int32_t imageID = 0, pathID = 0, fnHash = 0;
   std::u16string fileName;  // fileName followed by extName
   double fSysMdDate = 0, Date = 0, touched = 0;
   int32_t fSysSize = 0, DateSource = 0, width = 0, height = 0, latitude = 0, longitude = 0, GPSSource = 0;
@@ -20,6 +20,7 @@ struct NewImage {
 struct NewPath {
   int32_t pathID = 0;
   std::u16string path;
+  int32_t pathHash = 0, d_access = 0;
 };
 struct NewFolder {
   int32_t usage = 0, pathID = 0;
@@ -33,6 +34,7 @@ struct NewAlbum {
   int32_t albumID = 0, cover_ID = 0, type = 0, imagesPP = 0;
   std::u16string title, descript, MPVFile;
   double MPV_Date = 0;
+  int32_t titleHash = 0;
 };
 struct NewAlbumImage {
   int32_t albumID = 0, imageID = 0, albumOrder = 0;
@@ -41,6 +43,7 @@ struct NewAlbumImage {
 struct NewKeyword {
   int32_t keywordID = 0, parent_KID = 0;
   std::u16string title, descript;
+  int32_t titleHash = 0;
 };
 struct NewKeywordImage {
   int32_t keywordID = 0, imageID = 0;

@@ -1,6 +1,11 @@
 // veld-j2cb verify DIR: the renamed old catalog against the new catalog.
 #include <cstdio>
 #include <filesystem>
+#include <limits>
+#include <stdexcept>
+
+#include "imagedb/catalog_check.h"
+#include "tools/veld-j2cb/report_output.h"
 
 #include "conversion/source_catalog/source_catalog.h"
 #include "platform/codepage.h"
@@ -8,6 +13,18 @@
 #include "tools/veld-j2cb/compare.h"
 
 namespace veld::j2cb {
+
+std::vector<std::string> VerifyDirectory(const std::string& dir, int32_t codePage) {
+  const std::string old = dir + "/ImageCatalog.orig";
+  conversion::ConvertJ2CB::CheckResult result;
+  const auto checked = CheckCatalogFile(old, &result, std::numeric_limits<size_t>::max(), true);
+  if (result == conversion::ConvertJ2CB::kCheckUnreadable) throw std::runtime_error(checked->LastError());
+  const OldCatalog source = ReadOldCatalog(old);
+  const NewCatalog target = ReadNewCatalog(dir);
+  std::vector<std::string> lines = Comparison(source, target, checked->Report(), codePage).Run();
+  for (const std::string& problem : VELD_DB::CheckCatalog(dir).problems) lines.push_back(problem);
+  return lines;
+}
 
 int RunVerify(const std::string& dir) {
   const std::string old = dir + "/ImageCatalog.orig";
@@ -18,10 +35,8 @@ int RunVerify(const std::string& dir) {
     return 1;
   }
   try {
-    const OldCatalog source = ReadOldCatalog(old);
+    const std::vector<std::string> differences = VerifyDirectory(dir, platform::defaultAnsiCodePage());
     const NewCatalog target = ReadNewCatalog(dir);
-    const std::vector<std::string> differences =
-        Comparison(source, target, platform::defaultAnsiCodePage()).Run();
     for (const std::string& line : differences) std::printf("%s\n", line.c_str());
     std::printf("%s: %zu images, %zu albums with %zu images, %zu keywords with %zu images, %zu managed folders, "
                 "%zu EXIF rows; %s\n",

@@ -19,9 +19,11 @@
 
 namespace {
 
-constexpr veld::cli::Tool kTool{"veld-mkcatalog", R"(usage: veld-mkcatalog DIR [--images N] [--seed S] [--awkward] [--json FILE] [--password P]
-                      [--dirs N] [--albums N] [--album-images N] [--keywords N] [--keyword-images N]
-                      [--exif N] [--folders N] [--duplicate-paths] [--duplicate-album-titles]
+constexpr veld::cli::Tool kTool{"veld-mkcatalog", R"(Usage: veld-mkcatalog DIR [OPTION]...
+
+Options: [--images N] [--seed S] [--awkward] [--json FILE] [--password P] [--dirs N] [--albums N]
+  [--album-images N] [--keywords N] [--keyword-images N] [--exif N] [--folders N]
+  [--duplicate-paths] [--duplicate-album-titles]
 
 Writes DIR/ImageCatalog.mdb, a Jet 4 database with the tables of an old photo catalog
 (imageTable, pathnameTable, administrativeInfo, managedFolderTable, EXIFTable, albumTable,
@@ -33,11 +35,14 @@ keyword images and half an EXIF row per image, three managed folders. The same o
 --seed S (default 1) always give the same file.
   --awkward                 mix in cases a conversion must survive: ">" in names, accents, CJK and
                             characters outside the basic plane, names longer than 32 and 260 UTF-16
-                            units, duplicate and empty titles, a managed folder without pathname
-                            row, keywords whose parent comes later, album images and covers of
-                            images that do not exist, NULL text
-  --duplicate-paths         two images with the same path (the conversion fails)
-  --duplicate-album-titles  two albums with the same title (the conversion fails)
+                            units, an album title cut at 260 units in the middle of the albums, a
+                            keyword title over 260 units, repeated keyword titles, two albums and
+                            two keywords with empty titles, a managed folder without pathname row,
+                            keywords whose parent comes later, album images and covers of images
+                            that do not exist, NULL text
+  --duplicate-paths         two images with the same path (the conversion stops, unless
+                            veld-j2cb convert --merge-duplicates)
+  --duplicate-album-titles  two albums with the same title (likewise)
 
 JSON catalog: --json FILE reads
   { "password": "...", "creationDate": 38143.5,

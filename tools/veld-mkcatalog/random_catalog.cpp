@@ -118,10 +118,18 @@ void RandomCatalog::ExifRow(size_t i, uint64_t r, Row* row) const {
           make, U("Model " + std::to_string(Draw(r, 4) % 50))};
 }
 
+// An awkward part that is not cut by a 260-unit field, when title cases are off.
+std::u16string RandomCatalog::TitlePart(size_t i) const {
+  return options_.titleCases || i % 6 != 5 ? AwkwardPart(i) : AwkwardPart(4);
+}
+
 void RandomCatalog::AlbumRow(size_t i, uint64_t r, Row* row) const {
   Cell title = U("Album " + std::to_string(i + 1));
-  if (options_.awkward && i % 3 == 1) title = std::get<std::u16string>(title) + u" " + AwkwardPart(i / 3);
-  if (options_.awkward && i >= 1 && i <= 2 && albums_ > 3) title = std::u16string();  // two empty titles
+  const bool titleCases = options_.awkward && options_.titleCases;
+  if (options_.awkward && i % 3 == 1) title = std::get<std::u16string>(title) + u" " + TitlePart(i / 3);
+  if (titleCases && i >= 1 && i <= 2 && albums_ > 3) title = std::u16string();  // two empty titles
+  if (titleCases && albums_ >= 3 && i == albums_ / 2 + 1 && i + 1 < albums_)  // cut, in the middle
+    title = std::get<std::u16string>(title) + u" " + AwkwardPart(5);
   if (options_.duplicateAlbumTitles && i == 1) title = u"Album 1";
   Cell description = U("Album description " + std::to_string(i + 1));
   if (options_.awkward && i % 4 == 3) description = std::monostate{};
@@ -149,10 +157,14 @@ void RandomCatalog::KeywordRow(size_t i, uint64_t r, Row* row) const {
   Cell title = U("Keyword " + std::to_string(i + 1));
   int64_t parent = i == 0 ? 0 : int64_t(Draw(r, 0) % i + 1);  // an earlier keyword
   if (options_.awkward) {
+    if (i % 6 == 3) title = std::get<std::u16string>(title) + u" " + TitlePart(i / 6);
+  }
+  if (options_.awkward && options_.titleCases) {
     if (i % 6 == 2) title = U("Keyword " + std::to_string(i));  // the title of the previous row
-    if (i % 6 == 3) title = std::get<std::u16string>(title) + u" " + AwkwardPart(i / 6);
     if (i >= 4 && i <= 5) title = std::u16string();
     if (i % 6 == 4 && i + 2 < keywords_) parent = int64_t(i + 3);  // parent stored later
+    if (i + 1 == keywords_ && keywords_ >= 7)  // over 260 units
+      title = std::get<std::u16string>(title) + u" " + AwkwardPart(5);
   }
   *row = {int64_t(i + 1), title, U("About keyword " + std::to_string(i + 1)), parent};
 }

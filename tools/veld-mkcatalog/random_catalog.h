@@ -15,6 +15,10 @@ struct RandomOptions {
   size_t images = 1000;
   std::optional<size_t> dirs, albums, albumImages, keywords, keywordImages, exif, folders;
   bool awkward = false;
+  // With awkward: titles that identify no row by title (cut album titles in the middle of the
+  // albums, a keyword title over 260 units, repeated keyword titles, two albums and two keywords
+  // with empty titles) and parents stored after their children. Off: the other awkward cases only.
+  bool titleCases = true;
   bool duplicatePaths = false;        // two images with the same path and file name
   bool duplicateAlbumTitles = false;  // two albums with the same non-empty title
 };
@@ -32,6 +36,7 @@ class RandomCatalog final : public CatalogSource {
   void AlbumRow(size_t i, uint64_t r, Row* row) const;
   void AlbumImageRow(size_t i, uint64_t r, Row* row) const;
   void KeywordRow(size_t i, uint64_t r, Row* row) const;
+  std::u16string TitlePart(size_t i) const;
   void ExifRow(size_t i, uint64_t r, Row* row) const;
 
   RandomOptions options_;

@@ -11,7 +11,7 @@ namespace {
 
 std::string usageText() {
   std::string text =
-      "usage: veld-table COMMAND ARGUMENTS\n\nLooks into and makes xBase tables (.dbf with "
+      "Usage: veld-table COMMAND ARGUMENTS\n\nLooks into and makes xBase tables (.dbf with "
       "their .cdx and .fpt files).\n\n";
   for (const ToolCommand& c : toolCommands())
     text += std::string("  veld-table ") + c.name + " " + c.usage + "\n";
@@ -41,6 +41,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "veld-table: the engine context could not be initialised\n");
     return kExitFailed;
   }
-  context.setUsage(std::string("usage: veld-table ") + command->name + " " + command->usage);
+  context.setUsage(std::string("Usage: veld-table ") + command->name + " " + command->usage);
   return command->run(context, args);
 }
