@@ -1,5 +1,8 @@
-// The watching Env and the file wrapper that reports its failures.
+// The front Env shared by the watches, and the file wrapper that reports its failures.
 #include "conversion/driver/write_watch.h"
+
+#include <algorithm>
+#include <vector>
 
 #include "platform/posix_path.h"
 
@@ -42,26 +45,68 @@ class WatchedFile final : public File {
   std::unique_ptr<File> inner_;
 };
 
+// Forwards every call and wraps the files opened in a watched folder.
+class WatchFront final : public platform::EnvWrapper {
+ public:
+  explicit WatchFront(platform::Env* target) : EnvWrapper(target) {}
+
+  SysError open(const std::string& path, const platform::OpenOptions& o, std::unique_ptr<File>* out) override {
+    const SysError e = target()->open(path, o, out);
+    if (e != SysError::ok) return e;
+    const std::string native = platform::nativePath(path);
+    std::lock_guard<std::mutex> g(mutex_);
+    for (WriteWatch* watch : watches_) {
+      if (native.compare(0, watch->folder().size(), watch->folder()) == 0) {
+        *out = std::make_unique<WatchedFile>(watch, std::move(*out));
+        break;
+      }
+    }
+    return e;
+  }
+  void Add(WriteWatch* watch) {
+    std::lock_guard<std::mutex> g(mutex_);
+    watches_.push_back(watch);
+  }
+  // True when it was the last one.
+  bool Remove(WriteWatch* watch) {
+    std::lock_guard<std::mutex> g(mutex_);
+    watches_.erase(std::remove(watches_.begin(), watches_.end(), watch), watches_.end());
+    return watches_.empty();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<WriteWatch*> watches_;
+};
+
+// The installed front and the Env it was put in front of, while any watch lives.
+std::mutex frontMutex;
+WatchFront* front = nullptr;
+platform::Env* frontPrevious = nullptr;
+
 }  // namespace
 
-WriteWatch::WriteWatch(const std::string& folder)
-    : EnvWrapper(platform::Env::current()), folder_(platform::nativePath(folder)) {
+WriteWatch::WriteWatch(const std::string& folder) : folder_(platform::nativePath(folder)) {
   if (!folder_.empty() && folder_.back() != '/') folder_ += '/';
-  previous_ = platform::Env::install(this);
+  std::lock_guard<std::mutex> g(frontMutex);
+  if (front == nullptr) {
+    front = new WatchFront(platform::Env::current());
+    frontPrevious = platform::Env::install(front);
+  }
+  front->Add(this);
 }
 
-WriteWatch::~WriteWatch() { platform::Env::install(previous_); }
+WriteWatch::~WriteWatch() {
+  std::lock_guard<std::mutex> g(frontMutex);
+  if (!front->Remove(this)) return;
+  platform::Env::install(frontPrevious);
+  delete front;
+  front = nullptr;
+}
 
 std::string WriteWatch::failure() const {
   std::lock_guard<std::mutex> g(mutex_);
   return failure_;
-}
-
-SysError WriteWatch::open(const std::string& path, const platform::OpenOptions& o, std::unique_ptr<File>* out) {
-  const SysError e = target()->open(path, o, out);
-  if (e == SysError::ok && platform::nativePath(path).compare(0, folder_.size(), folder_) == 0)
-    *out = std::make_unique<WatchedFile>(this, std::move(*out));
-  return e;
 }
 
 void WriteWatch::Note(const char* op, const std::string& path, SysError e) {

@@ -1,7 +1,9 @@
-// veld-catalog: create, dump [--json] and check of a catalog directory.
+// veld-catalog: create, dump [--json], check, repair and stress of a catalog directory.
 //   veld-catalog create DIR       constructs the catalog object on DIR and destroys it
 //   veld-catalog dump [--json] DIR every table: fields, tags, records
 //   veld-catalog check DIR        the data, memo and index validators over every table
+//   veld-catalog repair DIR       brings back to sound what a killed writer left; reports each change
+//   veld-catalog stress DIR ...   several writing processes at once, some killed, then the checks
 // Status 0 on success, 1 when the catalog is not sound or cannot be read, 2 for bad usage.
 #include <cstdio>
 #include <cstring>
