@@ -127,7 +127,8 @@ Result ConvertInChild(const std::string& dir, Run run) {
 
 struct ReportCost {
   size_t images;
-  double with, without;
+  double with, without;        // wall-clock seconds
+  double withCpu, withoutCpu;  // CPU seconds of the converting process
 };
 
 double Median(std::vector<double> v) {
@@ -226,7 +227,7 @@ int main(int argc, char** argv) {
 
     if (images <= engineLimit) {
       // The report's cost: conversions with and without it, taking turns, the median of each.
-      std::vector<double> with, without;
+      std::vector<double> with, without, withCpu, withoutCpu;
       for (int round = 0; round < rounds; ++round) {
         for (const Run kind : {Run::kCatalog, Run::kCatalogWithoutReport}) {
           const Result once = ConvertInChild(dir, kind);
@@ -235,9 +236,10 @@ int main(int argc, char** argv) {
           for (const auto& file : fs::directory_iterator(dir))
             if (file.path().filename() != "ImageCatalog.mdb") fs::remove_all(file.path());
           (kind == Run::kCatalog ? with : without).push_back(once.seconds);
+          (kind == Run::kCatalog ? withCpu : withoutCpu).push_back(once.cpuSeconds);
         }
       }
-      reportCost.push_back({images, Median(with), Median(without)});
+      reportCost.push_back({images, Median(with), Median(without), Median(withCpu), Median(withoutCpu)});
       const Result r = ConvertInChild(dir, Run::kCatalog);
       if (r.hr != 0) return 1;
       const std::string copy = dir + ".copy";
@@ -263,7 +265,9 @@ int main(int argc, char** argv) {
                 checks[i].second.seconds / inMemory[i].second.seconds, double(checks[i].second.peakKiB) / 1024.0);
   std::printf("\nthe report's cost, conversions into the image database, median of %d rounds each\n", rounds);
   for (const ReportCost& c : reportCost)
-    std::printf("%9zu images: with the report %.3f s, without %.3f s, cost %+.1f%%\n", c.images, c.with, c.without,
-                100.0 * (c.with / c.without - 1.0));
+    std::printf("%9zu images: with the report %.3f s, without %.3f s, cost %+.1f%%; CPU %.3f s against %.3f s, "
+                "cost %+.1f%%\n",
+                c.images, c.with, c.without, 100.0 * (c.with / c.without - 1.0), c.withCpu, c.withoutCpu,
+                100.0 * (c.withCpu / c.withoutCpu - 1.0));
   return 0;
 }
