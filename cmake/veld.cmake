@@ -34,7 +34,7 @@ include(GoogleTest)
 function(veld_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} veld_test_support GTest::gtest GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE VELD_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
                                              VELD_BINARY_DIR="${PROJECT_BINARY_DIR}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)

@@ -146,6 +146,19 @@ class Env {
   virtual std::string getenv(const std::string& name) = 0;
 };
 
+// Makes env the current Env for a scope and puts the previous one back at its end (tests install
+// their fault-injecting or clock-fixing environments this way).
+class ScopedEnv {
+ public:
+  explicit ScopedEnv(Env* env) : previous_(Env::install(env)) {}
+  ~ScopedEnv() { Env::install(previous_); }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  Env* previous_;
+};
+
 // Forwards every call to a target Env.
 class EnvWrapper : public Env {
  public:

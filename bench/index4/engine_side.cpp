@@ -27,6 +27,7 @@ struct Context {
   CODE4 c4{};
   Context() {
     if (code4init(&c4) != 0) benchDie("code4init failed");
+    c4.memIndexCache = std::size_t{512} << 20;  // every node of the five trees stays decoded
     c4.errOff = 1;
     c4.log = 0;
     c4.safety = 0;

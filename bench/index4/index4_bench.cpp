@@ -65,7 +65,6 @@ int main(int argc, char** argv) {
     if (!mkdtemp(pattern.data())) benchDie("no scratch folder");
     dir = pattern;
   }
-  i4cacheLimitSet(std::size_t{512} << 20);
   const std::string a = dir + "/a", b = dir + "/b", s = dir + "/s";
   for (const std::string& d : {a, b, s}) std::filesystem::create_directories(d);
   std::printf("index4_bench: %ld records, %ld seeks, in %s\n", n, seeks, dir.c_str());

@@ -55,6 +55,9 @@ class Code4 {
   int& optimize() { return c4_.optimize; }
   int& optimizeWrite() { return c4_.optimizeWrite; }
   double& autoIncrementStart() { return c4_.autoIncrementStart; }
+  size_t& memSortLimit() { return c4_.memSortLimit; }
+  size_t& memIndexCache() { return c4_.memIndexCache; }
+  size_t& memHeldBackKeys() { return c4_.memHeldBackKeys; }
 
   int closeAll() { return code4closeAll(&c4_); }
   int unlock() { return code4unlock(&c4_); }

@@ -41,6 +41,9 @@ void setDefaults(CODE4* c4) {
   c4->memSizeMemo = 512;
   c4->memSizeBuffer = 32768;
   c4->memSizeSortPool = 61440;
+  c4->memSortLimit = size_t{256} << 20;
+  c4->memIndexCache = size_t{192} << 20;
+  c4->memHeldBackKeys = size_t{16} << 20;
   c4->memSizeSortBuffer = 32768;
   c4->log = 1;
   c4->memSizeBlock = 1024;

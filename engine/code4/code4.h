@@ -6,6 +6,8 @@
 // Calls from one thread at a time per context; only the file layer's own threads share it.
 #pragma once
 
+#include <cstddef>
+
 #include <atomic>
 #include <cstdint>
 
@@ -144,6 +146,11 @@ struct CODE4 {
   int optimize;              // -1
   int optimizeWrite;         // -1
   int collatingSequence;     // 0: machine order
+  // Memory limits of the index code (bytes).
+  size_t memSortLimit;       // 256 MiB: entry blocks and pointers of one sort of an index build
+  size_t memIndexCache;      // 192 MiB: decoded nodes of every index of the context's open tables
+  size_t memHeldBackKeys;    // 16 MiB: per tag, keys held back from the trees of exclusive indexes
+                             // (0 puts every key straight into its tree)
 
   // Error state.
   int errorCode;
@@ -179,6 +186,10 @@ int code4unlock(CODE4* c4);
 int code4liveCount();
 const char* code4dateFormat(CODE4* c4);
 int code4dateFormatSet(CODE4* c4, const char* picture);
+// The index code's memory limits (settings memSortLimit, memIndexCache, memHeldBackKeys).
+inline size_t code4memSortLimit(const CODE4* c4) { return c4->memSortLimit; }
+inline size_t code4memIndexCache(const CODE4* c4) { return c4->memIndexCache; }
+inline size_t code4memHeldBackKeys(const CODE4* c4) { return c4->memHeldBackKeys; }
 
 // Error reporting: both return code. The context may be null.
 int error4(CODE4* c4, int code, long location);

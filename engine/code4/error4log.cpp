@@ -2,6 +2,7 @@
 // closing it, and appending one record per raised error. The log is an ordinary engine file.
 #include <new>
 
+#include "engine/code4/error4suspend.h"
 #include "engine/code4/code4.h"
 #include "engine/code4/error4.h"
 #include "engine/code4/error4loc.h"
@@ -12,21 +13,20 @@ namespace {
 // Settings changed while the log is opened so that the attempt itself raises nothing.
 struct QuietOpen {
   explicit QuietOpen(CODE4* c4)
-      : c4(c4), safety(c4->safety), errOpen(c4->errOpen), errCreate(c4->errCreate), errorCode(c4->errorCode) {
+      : c4(c4), safety(c4->safety), errOpen(c4->errOpen), errCreate(c4->errCreate), error(c4) {
     c4->safety = 0;
     c4->errOpen = 0;
     c4->errCreate = 0;
-    c4->errorCode = 0;
   }
   ~QuietOpen() {
     c4->safety = safety;
     c4->errOpen = errOpen;
     c4->errCreate = errCreate;
-    c4->errorCode = errorCode;
   }
   CODE4* c4;
   unsigned char safety;
-  int errOpen, errCreate, errorCode;
+  int errOpen, errCreate;
+  ERROR4SUSPEND error;
 };
 
 }  // namespace
@@ -59,10 +59,11 @@ int error4logClose(CODE4* c4) {
   if (!c4 || !c4->errorLog) return 0;
   FILE4* log = c4->errorLog;
   c4->errorLog = nullptr;
-  const int saved = c4->errorCode;
-  c4->errorCode = 0;
-  int rc = file4close(log);
-  c4->errorCode = saved;
+  int rc = 0;
+  {
+    ERROR4SUSPEND suspend(c4);
+    rc = file4close(log);
+  }
   delete log;
   return rc;
 }
@@ -73,10 +74,10 @@ void error4logAppend(CODE4* c4, int code, long location, const char* d1, const c
   const std::string record = error4logRecord(veld::platform::Env::current()->localTime(), code, location, d1, d2, d3);
   // Detached while written: an error raised by the write itself is not logged again.
   c4->errorLog = nullptr;
-  const int saved = c4->errorCode;
-  c4->errorCode = 0;
-  const uint64_t end = file4len(log);
-  if ((end >> 32) != 0xFFFFFFFFu) file4write(log, end, record.data(), static_cast<unsigned>(record.size()));
-  c4->errorCode = saved;
+  {
+    ERROR4SUSPEND suspend(c4);
+    const uint64_t end = file4len(log);
+    if ((end >> 32) != 0xFFFFFFFFu) file4write(log, end, record.data(), static_cast<unsigned>(record.size()));
+  }
   c4->errorLog = log;
 }

@@ -35,6 +35,18 @@ void c4ltoa45(long value, char* buffer, int width) {
   }
 }
 
+double c4roundHalfAway(double value, int dec) {
+  static constexpr double kScale[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                      1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  if (dec < 0 || dec > 15 || !std::isfinite(value)) return value;
+  const double scale = kScale[dec];
+  const double scaled = value * scale;
+  // A half is exact only when the product is: beyond 2^52 a double holds no halves at all.
+  if (!(std::fabs(scaled) < 4503599627370496.0) || std::fma(value, scale, -scaled) != 0.0) return value;
+  if (std::fabs(scaled - std::trunc(scaled)) != 0.5) return value;
+  return std::nextafter(value, value > 0 ? HUGE_VAL : -HUGE_VAL);
+}
+
 int c4dtoa45(double value, char* buffer, int len, int dec) {
   if (len <= 0) return 0;
   if (dec > 15) dec = 15;
@@ -43,7 +55,7 @@ int c4dtoa45(double value, char* buffer, int len, int dec) {
   char text[400];
   int n = -1;
   if (std::isfinite(value) && std::fabs(value) < 1e300) {
-    n = std::snprintf(text, sizeof text, "%.*f", dec, value);
+    n = std::snprintf(text, sizeof text, "%.*f", dec, c4roundHalfAway(value, dec));
     if (n > 0 && text[0] == '-') {
       // A value that rounds to zero shows no sign.
       bool allZero = true;

@@ -3,6 +3,7 @@
 // again and cuts the file back, so the count and the existing records stay as they were.
 #include <cstring>
 
+#include "engine/code4/error4suspend.h"
 #include "engine/index4/d4keys.h"
 #include "engine/data4/data4low.h"
 #include "engine/code4/error4loc.h"
@@ -14,20 +15,17 @@ namespace {
 // write that failed may fail again), restoring the end-of-file byte of FoxPro 2.x style files.
 void undoRecordWrite(DATA4* data, long count, bool headerFailed) {
   DATA4FILE* dfile = data->dataFile;
-  CODE4* c4 = data->c4;
-  const int saved = c4->errorCode;
+  ERROR4SUSPEND suspend(data->c4);
   // A header write that failed part way may have left some bytes of the new count.
   if (headerFailed) {
-    c4->errorCode = 0;
     dfile4updateHeader(dfile);
+    suspend.clear();
   }
-  c4->errorCode = 0;
   const uint64_t end = d4recordPosition(data, count + 1);
   if (file4lenSet(&dfile->file, end) == 0 && !dfile4isVfp(dfile)) {
     const char eof = static_cast<char>(kDbfEof);
     file4write(&dfile->file, end, &eof, 1);
   }
-  c4->errorCode = saved;
 }
 
 }  // namespace
@@ -126,10 +124,10 @@ int d4append(DATA4* data) {
     }
   }
   if (rc != 0) {
-    const int saved = c4->errorCode;
-    c4->errorCode = 0;
-    d4appendKeysUndo(data, newRecNo);
-    c4->errorCode = saved;
+    {
+      ERROR4SUSPEND suspend(c4);
+      d4appendKeysUndo(data, newRecNo);
+    }
     release();
     return rc;
   }

@@ -2,6 +2,7 @@
 // when the last handle of the file closes updates the header and closes the memo and data files.
 #include <cstdlib>
 
+#include "engine/code4/error4suspend.h"
 #include "engine/index4/d4keys.h"
 #include "engine/data4/data4low.h"
 #include "engine/code4/error4loc.h"
@@ -59,10 +60,8 @@ int d4close(DATA4* data) {
   if (c4->errorCode >= 0) {
     keep(d4unlock(data));
   } else {
-    const int saved = c4->errorCode;
-    c4->errorCode = 0;
+    ERROR4SUSPEND suspend(c4);
     d4unlockRanges(data);
-    c4->errorCode = saved;
   }
   keep(d4closeIndexes(data));
   d4unlink(data);
@@ -72,18 +71,17 @@ int d4close(DATA4* data) {
     // The last close runs even when an error is pending, so that no handle is left behind and the
     // file ends consistent: the count reaches the header once the records are out, and records
     // the header does not cover (a flush that failed) are cut off.
-    const int saved = c4->errorCode;
-    c4->errorCode = 0;
+    ERROR4SUSPEND suspend(c4, ERROR4SUSPEND::keepFirstError);
+    suspend.clear();
     const int flushRc = dfile4flush(dfile);
     if (flushRc != 0) {
       keep(flushRc);
-      c4->errorCode = 0;
+      suspend.clear();
       dfile4trimToHeader(dfile);
-      c4->errorCode = 0;
+      suspend.clear();
     }
     keep(dfile4close(dfile));
-    if (saved < 0) c4->errorCode = saved;
-    else if (result < 0) c4->errorCode = result;
+    if (suspend.saved() >= 0 && result < 0) c4->errorCode = result;
   }
   return result;
 }

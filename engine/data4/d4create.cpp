@@ -68,7 +68,9 @@ DATA4* d4create(CODE4* c4, const char* name, const FIELD4INFO* fields, const TAG
   if (d4layoutBuild(c4, fields, vfp, &layout) < 0) return nullptr;
 
   FILE4 file{};
-  int rc = file4create(&file, c4, name ? fullName : nullptr, 1);
+  // An unnamed temporary table gets a generated name on disk ("TEMPnnnn.dbf", chosen so that no
+  // index or memo file of that name is in the way), since it is closed and opened again below.
+  int rc = name ? file4create(&file, c4, fullName, 1) : file4temp(&file, c4, 0, 1, "dbf");
   if (rc != 0) {
     file4close(&file);
     return nullptr;

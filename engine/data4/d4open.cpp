@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/code4/error4suspend.h"
 #include "engine/index4/d4keys.h"
 #include "engine/data4/data4bytes.h"
 #include "engine/data4/data4desc.h"
@@ -207,10 +208,8 @@ DATA4* d4openLow(CODE4* c4, const char* name, int accessMode, int autoOpen) {
         c4->errorCode = R4_NO_OPEN;
       else if (c4->errorCode >= 0)
         error4describe(c4, E4_OPEN, L4_D4OPEN, fullName, nullptr, nullptr);
-      const int saved = c4->errorCode;
-      c4->errorCode = 0;
+      ERROR4SUSPEND suspend(c4);
       d4close(data);
-      c4->errorCode = saved;
       return nullptr;
     }
   }

@@ -2,6 +2,7 @@
 // d4writeData (the bytes alone) and d4updateRecord (write the current record when it changed).
 #include <cstring>
 
+#include "engine/code4/error4suspend.h"
 #include "engine/index4/d4keys.h"
 #include "engine/data4/data4low.h"
 #include "engine/code4/error4loc.h"
@@ -47,10 +48,8 @@ int d4write(DATA4* data, long recNo) {
   rc = d4memoWrite(data, 0);
   if (rc == 0) rc = d4writeData(data, target);
   if (rc != 0) {
-    const int saved = c4->errorCode;
-    c4->errorCode = 0;
+    ERROR4SUSPEND suspend(c4);
     d4unwriteKeys(data, target);
-    c4->errorCode = saved;
     return rc;
   }
   if (target == data->recNo) {

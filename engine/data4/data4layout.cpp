@@ -95,8 +95,9 @@ int d4layoutBuild(CODE4* c4, const FIELD4INFO* fields, int vfp, D4LAYOUT* out) {
     for (int j = 0; j < i; ++j)
       if (std::strncmp(name, reinterpret_cast<const char*>(out->descriptors.data()) + j * 32, 11) == 0)
         return fieldError(c4, E4_FIELD_NAME, L4_DESC_FIELD_NAME_INVALID, f.name, "duplicate field name");
-    const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(f.type)));
-    const TypeRule* t = findType(letter);
+    // Type letters are upper case as stored: 'c' is no type.
+    const char letter = f.type > 0 && f.type < 128 ? static_cast<char>(f.type) : '\0';
+    const TypeRule* t = letter ? findType(letter) : nullptr;
     if (!t) {
       const char typeText[2] = {static_cast<char>(f.type), 0};
       return fieldError(c4, E4_FIELD_TYPE, L4_DESC_ILLEGAL_FIELD_DATA, f.name, typeText);

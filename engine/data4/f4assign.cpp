@@ -223,7 +223,7 @@ int f4assignDouble(FIELD4* field, double value) {
     }
     case 'Y': {
       char text[64];
-      std::snprintf(text, sizeof text, "%.4f", std::isfinite(value) ? value : 0.0);
+      std::snprintf(text, sizeof text, "%.4f", std::isfinite(value) ? c4roundHalfAway(value, 4) : 0.0);
       return f4assignCurrency(field, text);
     }
     case 'L': case 'T': case 'W': case 'O': case 'P': case 'Q': case 'R': case '0':

@@ -102,6 +102,10 @@ const char* f4currency(FIELD4* field, int decimals);
 // Text conversions.
 void c4ltoa45(long value, char* buffer, int width);
 int c4dtoa45(double value, char* buffer, int len, int dec);  // 0, or -440 when it does not fit
+// The value to print with `dec` decimals so that a printf-style conversion, which rounds an exact
+// half to even, rounds it away from zero as xBase text does (2.5 -> "3", -2.5 -> "-3", 0.125 with
+// two decimals -> "0.13"); any other value is returned unchanged.
+double c4roundHalfAway(double value, int dec);
 double c4atod(const char* text, int len);
 long c4atol(const char* text, int len);
 void c4trimN(char* text, int size);  // drops trailing blanks of a zero-terminated copy

@@ -103,11 +103,17 @@ struct EXPR4KEYINFO {
   int hasTrim;          // trailing zero bytes of character keys become blanks
   int nullFlag;         // keys begin with a null-flag byte: 0x00 null, 0x80 not null
   int plain;            // keys are only valueToKey's bytes: no null-flag byte, no characters
+  int intAsNumber;      // a 32-bit integer keyed as a number (8 bytes), as other engines write it
 };
 
 // Fills info from the expression's result type and the context's collation: 0, or -1090 for a
 // collation other than machine order on a character key.
 int expr4keyInfo(EXPR4* expr, EXPR4KEYINFO* info);
+// Other xBase engines key a 32-bit integer expression with the 8-byte number encoding (that of
+// doubles) instead of the 4-byte integer one. Switches info, filled by expr4keyInfo, to that
+// encoding for a tag whose stored key length says so: 0, or -1 when the result is not a 32-bit
+// integer. Tags created by this engine keep the 4-byte encoding.
+int expr4keyInfoIntAsNumber(EXPR4KEYINFO* info);
 // Key length of the expression (machine collation).
 int expr4keyLen(EXPR4* expr);
 // Evaluates and converts the result to key bytes; returns the key length. The key points into the

@@ -15,6 +15,12 @@ constexpr char kNotNullKey = static_cast<char>(0x80);
 
 bool isCharacterType(char type) { return type == 'C' || type == 'W' || type == 'O'; }
 
+// The value bytes an expression gives for a key of info: 4 for an integer keyed as a number.
+inline int valueLenOf(const EXPR4KEYINFO* info) { return info->intAsNumber ? 4 : info->valueLen; }
+
+// The type whose encoding search values take.
+inline char searchType(const EXPR4KEYINFO* info) { return info->intAsNumber ? 'N' : info->type; }
+
 // Evaluates for a key; a lone field reference needs no registers and no lock.
 inline int evaluate(EXPR4* expr, char** value) {
   if (expr->lonePointer) {
@@ -53,6 +59,15 @@ int expr4keyInfo(EXPR4* expr, EXPR4KEYINFO* info) {
   return 0;
 }
 
+int expr4keyInfoIntAsNumber(EXPR4KEYINFO* info) {
+  if (info == nullptr || info->type != 'I' || info->intAsNumber) return -1;
+  info->intAsNumber = 1;
+  info->valueToKey = e4keyIntAsNumber;
+  info->valueLen = 8;
+  info->keyLen = info->valueLen + info->nullFlag;
+  return 0;
+}
+
 int expr4keyLen(EXPR4* expr) {
   if (expr == nullptr) return error4(nullptr, E4_PARM_NULL, L4_EXPR4KEYLEN);
   return expr->keyValueLen + expr->nullable;
@@ -65,7 +80,7 @@ int keyWithChecks(EXPR4* expr, char** key, const EXPR4KEYINFO* info) {
   if (expr == nullptr || key == nullptr || info == nullptr)
     return error4(expr != nullptr ? expr->c4 : nullptr, E4_PARM_NULL, L4_EXPR4KEY);
   if (info->collation != 0) return error4(expr->c4, E4_NOT_SUPPORTED, L4_EXPR4KEY);
-  if (info->type != expr->type || info->valueLen != expr->keyValueLen || info->nullFlag != expr->nullable ||
+  if (info->type != expr->type || valueLenOf(info) != expr->keyValueLen || info->nullFlag != expr->nullable ||
       info->valueToKey == nullptr)
     return error4(expr->c4, E4_PARM, L4_EXPR4KEY);
   char* value = nullptr;
@@ -104,7 +119,7 @@ int keyWithChecks(EXPR4* expr, char** key, const EXPR4KEYINFO* info) {
 // record; everything else takes the general path.
 int expr4keyWith(EXPR4* expr, char** key, const EXPR4KEYINFO* info) {
   if (expr != nullptr && key != nullptr && info != nullptr && expr->lonePointer && info->plain &&
-      info->collation == 0 && info->type == expr->type && info->valueLen == expr->keyValueLen &&
+      info->collation == 0 && info->type == expr->type && valueLenOf(info) == expr->keyValueLen &&
       expr->nullable == 0 && info->valueToKey != nullptr && expr->c4->errorCode >= 0) {
     const E4INFO& e = expr->info[0];
     *key = expr->keyBuf;
@@ -121,7 +136,7 @@ int expr4strToKey(const EXPR4KEYINFO* info, const char* text, int len, char* out
   if (isCharacterType(info->type))
     n += e4keyFromText(info->type, text != nullptr ? text : "", std::min(len, info->valueLen), out + n);
   else
-    n += e4keyFromText(info->type, text != nullptr ? text : "", len, out + n);
+    n += e4keyFromText(searchType(info), text != nullptr ? text : "", len, out + n);
   *outLen = n;
   return 0;
 }
@@ -129,7 +144,7 @@ int expr4strToKey(const EXPR4KEYINFO* info, const char* text, int len, char* out
 int expr4doubleToKey(const EXPR4KEYINFO* info, double value, char* out) {
   if (info == nullptr || out == nullptr) return E4_PARM_NULL;
   const int n = info->nullFlag ? 1 : 0;
-  const int rc = e4keyFromDouble(info->type, value, out + n);
+  const int rc = e4keyFromDouble(searchType(info), value, out + n);
   if (rc < 0) return rc;
   if (n != 0) out[0] = kNotNullKey;
   return n + rc;

@@ -118,6 +118,15 @@ int keyInt(const char* value, int, char* out) {
   return 4;
 }
 
+}  // namespace
+
+int e4keyIntAsNumber(const char* value, int, char* out) {
+  e4keyDouble(static_cast<double>(e4getInt(value)), out);
+  return 8;
+}
+
+namespace {
+
 int keyUnsigned(const char* value, int, char* out) {
   e4keyUInt32(static_cast<uint32_t>(e4getInt(value)), out);
   return 4;

@@ -8,6 +8,7 @@
 //   | n, d, N, D    | IEEE double big-endian: sign bit set when >= 0, all bits flipped if < 0 | 8     |
 //   | T             | the double Julian day + seconds of the day (rounded) / 86400            | 8     |
 //   | I, Q          | 32-bit integer big-endian, top bit flipped                            | 4     |
+//   | I (others')   | as a double, as other engines key integers (intAsNumber)              | 8     |
 //   | P, R          | 32-bit unsigned big-endian                                            | 4     |
 //   | Y, 1          | 64-bit integer big-endian, top bit flipped                            | 8     |
 //   | L             | "T" or "F"                                                            | 1     |
@@ -32,6 +33,8 @@ void e4keyInt64(int64_t v, char* out);
 // of one type, for callers that choose it once.
 int e4keyFromValue(char type, const char* value, int len, char* out);
 E4KEYROUTINE e4keyRoutine(char type);
+// A 32-bit integer value keyed as a number: the 8 bytes of its double's key.
+int e4keyIntAsNumber(const char* value, int len, char* out);
 // Key bytes of a search text: the characters for C, UTF-16LE bytes for W and O, else the value
 // written as text ("42", "20050131", "T"); returns the key length.
 int e4keyFromText(char type, const char* text, int len, char* out);

@@ -4,6 +4,7 @@
 // handle flushed, locked, unlocked and closed.
 #include <cstring>
 
+#include "engine/code4/error4suspend.h"
 #include "engine/index4/d4keys.h"
 #include "engine/code4/error4loc.h"
 #include "engine/index4/index4.h"
@@ -57,9 +58,7 @@ int bothKeys(DATA4* data, TAG4* t, int* hasOld, int* hasNew, bool* changed) {
 
 // Puts the old keys back for every changed tag before stop (null: all tags).
 int unwriteUntil(DATA4* data, long recNo, TAG4* stop) {
-  CODE4* c4 = data->c4;
-  const int saved = c4->errorCode;
-  c4->errorCode = 0;
+  ERROR4SUSPEND suspend(data->c4);
   int first = 0;
   eachTag(data, [&](TAG4* t) {
     if (t == stop) return 1;
@@ -71,10 +70,9 @@ int unwriteUntil(DATA4* data, long recNo, TAG4* stop) {
       if (rc >= 0 && hasOld) rc = t4add(t, t->keyBuf, static_cast<unsigned long>(recNo), 0);
     }
     if (rc < 0 && first == 0) first = rc;
-    c4->errorCode = 0;
+    suspend.clear();
     return 0;
   });
-  c4->errorCode = saved;
   return first;
 }
 
@@ -111,17 +109,15 @@ int d4appendKeys(DATA4* data, long newRecNo) {
   });
   if (rc == 0) return 0;
   // A tag refused: take the keys of this record out of the tags that took them.
-  const int saved = c4->errorCode;
-  c4->errorCode = 0;
+  ERROR4SUSPEND suspend(c4);
   eachTag(data, [&](TAG4* t) {
     if (t == failed) return 1;
     const uint8_t* key = nullptr;
     if (t->added && t4recordKey(t, &key) == 1) t4removeAdded(t, key, static_cast<uint32_t>(newRecNo));
     t->added = 0;
-    c4->errorCode = 0;
+    suspend.clear();
     return 0;
   });
-  c4->errorCode = saved;
   return rc;
 }
 
@@ -162,10 +158,8 @@ int d4writeKeys(DATA4* data, long recNo) {
       refused = t;
       result = r;
       if (hasOld) {
-        const int saved = data->c4->errorCode;
-        data->c4->errorCode = 0;
+        ERROR4SUSPEND suspend(data->c4);
         t4add(t, t->keyBuf, static_cast<unsigned long>(recNo), 0);
-        data->c4->errorCode = saved;
       }
       return r;
     }

@@ -163,14 +163,9 @@ uint64_t i4nodePos(const INDEX4* index, uint32_t stored);
 // Raises -310 "Not a Correct Index File" with the file name at location; returns -310.
 int i4corrupt(INDEX4* index, long location);
 
-// Keys of appended records held back from the trees of an exclusively opened index, per tag (16 MiB
-// by default; 0 puts every key straight into its tree); tests and benchmarks may change it.
-void t4pendingLimitSet(size_t bytes);
-
-// Node cache budget of one context: bytes of decoded nodes of all the indexes of its open tables
-// together (an index opened without a table counts alone); tools and benchmarks may change it.
-void i4cacheLimitSet(size_t bytes);
-size_t i4cacheLimit();
+// Keys of appended records are held back from the trees of an exclusively opened index up to the
+// context's memHeldBackKeys per tag; decoded nodes of all the indexes of a context's open tables are
+// kept up to its memIndexCache (an index opened without a table counts alone).
 
 // The key of the current record for a tag: evaluates the tag's key expression with its key routines
 // and returns the key length (the key stays valid until the next evaluation).

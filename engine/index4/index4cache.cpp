@@ -16,7 +16,6 @@
 
 namespace {
 
-std::size_t gCacheLimit = std::size_t{192} << 20;
 
 // One cached node; the NODE4 is the first member so that a NODE4* leads back to its entry.
 struct I4CENTRY {
@@ -97,8 +96,6 @@ struct I4CACHE {
   }
 };
 
-void i4cacheLimitSet(std::size_t bytes) { gCacheLimit = bytes; }
-std::size_t i4cacheLimit() { return gCacheLimit; }
 
 namespace {
 
@@ -484,19 +481,20 @@ int i4cacheTrim(INDEX4* i4) {
   I4CACHE* c = i4->cache;
   if (!c) return 0;
   c->active = ++gActivity;
+  const std::size_t limit = code4memIndexCache(i4->c4);
   // The budget covers every index of the context's open tables. Each index looks at the others
   // again after growing by a slack, so the budget is overrun by at most a slack per index.
-  const std::size_t slack = std::min<std::size_t>(std::size_t{1} << 20, gCacheLimit / 64);
-  if (c->bytes < c->walkedOwn + slack && c->bytes + c->walkedOthers <= gCacheLimit) return 0;
+  const std::size_t slack = std::min<std::size_t>(std::size_t{1} << 20, limit / 64);
+  if (c->bytes < c->walkedOwn + slack && c->bytes + c->walkedOthers <= limit) return 0;
   std::size_t others = 0;
   forOtherIndexes(i4, [&](INDEX4* x) { others += x->cache->bytes; });
   c->walkedOwn = c->bytes;
   c->walkedOthers = others;
   std::size_t total = c->bytes + others;
-  if (total <= gCacheLimit) return 0;
+  if (total <= limit) return 0;
   // Down to four fifths of the budget, so that trimming stays rare; the indexes idle longest give
   // way first, this one last.
-  const std::size_t target = gCacheLimit - gCacheLimit / 5;
+  const std::size_t target = limit - limit / 5;
   std::vector<std::pair<uint64_t, INDEX4*>> idle;
   forOtherIndexes(i4, [&](INDEX4* x) {
     if (x->cache->bytes > 0) idle.emplace_back(x->cache->active, x);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/code4/error4suspend.h"
 #include "engine/index4/d4keys.h"
 #include "engine/data4/data4low.h"
 #include "engine/code4/error4loc.h"
@@ -169,11 +170,10 @@ void unlockData(DATA4* data, bool took) {
   DATA4FILE* dfile = data->dataFile;
   const D4RANGE r = dfile4fileRange(dfile);
   // Released even after a failure: the error stays as it was.
-  CODE4* c4 = data->c4;
-  const int saved = c4->errorCode;
-  c4->errorCode = 0;
-  file4unlock(&dfile->file, r.pos, r.len);
-  c4->errorCode = saved;
+  {
+    ERROR4SUSPEND suspend(data->c4);
+    file4unlock(&dfile->file, r.pos, r.len);
+  }
   dfile->fileLockHolder = nullptr;
 }
 
@@ -302,7 +302,7 @@ INDEX4* i4create(DATA4* data, const char* fileName, const TAG4INFO* tags) {
   DATA4FILE* dfile = data->dataFile;
   char full[260];
   if (i4fullName(data, fileName, full, sizeof full, L4_I4CREATE) != 0) return nullptr;
-  if (!fileName && c4->compatibility != kCompatVfp && dfile->accessMode != OPEN4_DENY_RW) {
+  if (!fileName && dfile->compatibility != kCompatVfp && dfile->accessMode != OPEN4_DENY_RW) {
     error4describe(c4, E4_INDEX_CREATE_ACCESS, L4_DESC_INDEX_CREATE_ACCESS, full, nullptr, nullptr);
     return nullptr;
   }

@@ -1,13 +1,16 @@
 // Opening an index file: the header at offset 0, the tag directory walked in key order, each tag's
 // header and expressions; and the life of an open index: version counter, lock, flush and close.
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "engine/code4/error4suspend.h"
 #include "engine/code4/error4loc.h"
 #include "engine/index4/index4.h"
 #include "engine/index4/index4low.h"
+#include "platform/env.h"
 
 namespace {
 
@@ -177,11 +180,10 @@ void i4free(INDEX4* i4) { freeIndex(i4); }
 
 void i4discard(INDEX4* i4) {
   // Closed even though an error is pending; the error stays as it was.
-  CODE4* c4 = i4->c4;
-  const int saved = c4->errorCode;
-  c4->errorCode = 0;
-  file4close(&i4->file);
-  c4->errorCode = saved;
+  {
+    ERROR4SUSPEND suspend(i4->c4);
+    file4close(&i4->file);
+  }
   freeIndex(i4);
 }
 
@@ -277,6 +279,49 @@ INDEX4* i4open(DATA4* data, const char* fileName) {
   return i4;
 }
 
+namespace {
+
+// Without a data handle nothing says what type a tag's keys are, and so which byte pads their
+// trailing bytes (a blank for characters, a zero for numbers and dates), nor whether an integer tag
+// holds 4-byte or 8-byte keys. The table beside the index tells it: opened read-only for the
+// moment, its fields type the expressions, which are parsed for their key facts and freed again.
+// Without such a table (or when it cannot be read) the tags keep the blank pad.
+void keyFactsFromTable(INDEX4* i4) {
+  CODE4* c4 = i4->c4;
+  char name[260];
+  std::snprintf(name, sizeof name, "%s", i4->fileName);
+  if (u4nameExt(name, sizeof name, "dbf", 1) != 0 || !veld::platform::Env::current()->exists(name)) return;
+  const int autoOpen = c4->autoOpen, errOpen = c4->errOpen, readOnly = c4->readOnly;
+  const unsigned char accessMode = c4->accessMode;
+  c4->autoOpen = 0;
+  c4->errOpen = 0;
+  c4->readOnly = 1;
+  c4->accessMode = OPEN4_DENY_NONE;
+  DATA4* data = d4open(c4, name);
+  c4->autoOpen = autoOpen;
+  c4->errOpen = errOpen;
+  c4->readOnly = readOnly;
+  c4->accessMode = accessMode;
+  if (data) {
+    for (TAG4* t = i4->tags; t; t = t->next) {
+      const EXPR4KEYINFO keyInfo = t->keyInfo;
+      const CDX4GEOM geom = t->geom;
+      if (t4initExpressions(t, data, L4_I4OPEN) < 0) {
+        t->keyInfo = keyInfo;
+        t->geom = geom;
+        error4set(c4, 0);
+      }
+      if (t->expr) expr4free(t->expr);
+      if (t->filter) expr4free(t->filter);
+      t->expr = t->filter = nullptr;
+    }
+    d4close(data);
+  }
+  error4set(c4, 0);
+}
+
+}  // namespace
+
 INDEX4* i4openFile(CODE4* c4, const char* fileName) {
   if (!c4 || !fileName) {
     error4(c4, E4_PARM_NULL, L4_I4OPEN);
@@ -291,6 +336,7 @@ INDEX4* i4openFile(CODE4* c4, const char* fileName) {
     i4discard(i4);
     return nullptr;
   }
+  keyFactsFromTable(i4);
   return i4;
 }
 
@@ -306,18 +352,15 @@ int i4flush(INDEX4* i4) {
 
 int i4closeLow(INDEX4* i4) {
   if (!i4) return 0;
-  CODE4* c4 = i4->c4;
   // Close even after an error: write what can be written, keep the first failure.
-  const int saved = c4->errorCode;
-  if (saved < 0) c4->errorCode = 0;
+  ERROR4SUSPEND suspend(i4->c4, ERROR4SUSPEND::keepFirstError);
   int rc = i4->file.handle ? i4flush(i4) : 0;
   if (i4->locked) file4unlock(&i4->file, kIndexLockPos, 1);
   const int crc = file4close(&i4->file);
   if (rc == 0) rc = crc;
   unlinkFromData(i4);
   freeIndex(i4);
-  if (saved < 0) c4->errorCode = saved;
-  return saved < 0 ? saved : rc;
+  return suspend.saved() < 0 ? suspend.saved() : rc;
 }
 
 int i4close(INDEX4* i4) {

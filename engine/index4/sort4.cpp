@@ -1,5 +1,6 @@
 // The index build's sort: entries carved from memory blocks, quicksorted, spilled as sorted spools
 // to a temporary file when the memory limit is reached, and merged back in order.
+#include "engine/code4/error4suspend.h"
 #include "engine/index4/sort4.h"
 
 #include <algorithm>
@@ -15,7 +16,6 @@
 
 namespace {
 
-std::atomic<size_t> gMemoryLimit{size_t{256} << 20};
 constexpr unsigned kDefaultPool = 61440;
 constexpr unsigned kBlockLink = 8;
 constexpr unsigned kMinPointers = 256;
@@ -36,8 +36,6 @@ struct SORT4SPOOL {
   unsigned offset;     // current entry within the buffer
 };
 
-void sort4memoryLimitSet(size_t bytes) { gMemoryLimit = bytes; }
-size_t sort4memoryLimit() { return gMemoryLimit; }
 
 namespace {
 
@@ -45,13 +43,37 @@ inline int cmp(const uint8_t* a, const uint8_t* b, unsigned n) { return cdx4byte
 
 unsigned poolSize(const SORT4* s) { return s->c4->memSizeSortPool ? s->c4->memSizeSortPool : kDefaultPool; }
 
+// Without a single entry block (the memory limit or the system refused the first one) the unused
+// tail of the pointer array holds the entries: its first n slots stay pointers and the bytes of the
+// rest are carved into n entries, so the sort spools in runs of n instead of failing. False when
+// not even one entry fits, or when the tail is full (the caller spools, which starts it again).
+bool carveTail(SORT4* s, uint8_t** out) {
+  if (!s->tailStart) {
+    const size_t bytes = static_cast<size_t>(s->pointersMax) * sizeof(uint8_t*);
+    const size_t n = bytes / (sizeof(uint8_t*) + s->entrySize);
+    if (n == 0 || s->pointersUsed != 0) return false;
+    s->pointersMax = static_cast<unsigned>(n);
+    s->tailStart = reinterpret_cast<uint8_t*>(s->pointers + n);
+    s->tailEnd = reinterpret_cast<uint8_t*>(s->pointers) + bytes;
+  }
+  s->memoryFull = 1;
+  if (!s->carve) {
+    s->carve = s->tailStart;
+    s->carveEnd = s->tailEnd;
+  }
+  if (s->carve + s->entrySize > s->carveEnd) return false;
+  *out = s->carve;
+  s->carve += s->entrySize;
+  return true;
+}
+
 // Gets room for one more entry in memory; false when the memory limit is reached. After a spool
 // the existing blocks are carved again from the first one.
 bool carveEntry(SORT4* s, uint8_t** out) {
   if (s->pointersUsed >= s->pointersMax) {
     if (s->memoryFull) return false;
     const size_t grown = static_cast<size_t>(s->pointersMax) * 2;
-    if (s->memoryUsed + grown * sizeof(uint8_t*) > gMemoryLimit) {
+    if (s->memoryUsed + grown * sizeof(uint8_t*) > code4memSortLimit(s->c4)) {
       s->memoryFull = 1;
       return false;
     }
@@ -68,12 +90,10 @@ bool carveEntry(SORT4* s, uint8_t** out) {
     const unsigned pool = poolSize(s);
     SORT4BLOCK* next = s->carveBlock ? s->carveBlock->next : s->blocks;
     if (!next) {
-      if (s->memoryFull || s->memoryUsed + pool > gMemoryLimit) {
-        s->memoryFull = 1;
-        return false;
-      }
-      next = static_cast<SORT4BLOCK*>(std::malloc(pool));
+      if (!s->memoryFull && s->memoryUsed + pool <= code4memSortLimit(s->c4))
+        next = static_cast<SORT4BLOCK*>(std::malloc(pool));
       if (!next) {
+        if (!s->blocks) return carveTail(s, out);
         s->memoryFull = 1;
         return false;
       }
@@ -304,10 +324,8 @@ int releaseSpools(SORT4* s) {
   s->spoolCount = s->orderCount = 0;
   int rc = 0;
   if (s->fileOpen) {
-    const int saved = s->c4->errorCode;
-    s->c4->errorCode = 0;
+    ERROR4SUSPEND suspend(s->c4, ERROR4SUSPEND::keepFirstError);
     rc = file4close(&s->file);
-    if (saved < 0) s->c4->errorCode = saved;
     s->fileOpen = 0;
   }
   return rc;
@@ -491,6 +509,10 @@ int sort4reset(SORT4* s, unsigned keyLen, unsigned infoLen) {
   s->carveBlock = nullptr;
   s->carve = s->carveEnd = nullptr;
   s->memoryFull = 0;
+  if (s->tailStart) {  // the tail's geometry depends on the entry size: the whole array is pointers again
+    s->pointersMax = static_cast<unsigned>((s->tailEnd - reinterpret_cast<uint8_t*>(s->pointers)) / sizeof(uint8_t*));
+    s->tailStart = s->tailEnd = nullptr;
+  }
   s->getPos = 0;
   s->getReady = 0;
   s->keyLen = keyLen;

@@ -36,6 +36,8 @@ struct SORT4 {
   uint8_t* carveEnd;
   size_t memoryUsed;
   int memoryFull;       // no further block: entries are reused after each spool
+  uint8_t* tailStart;   // entries carved from the pointer array's tail when no block could be had
+  uint8_t* tailEnd;
 
   // Spools.
   FILE4 file;
@@ -59,10 +61,8 @@ struct SORT4 {
   uint8_t* out;         // an entry rebuilt from those 16 bytes when it has no more
 };
 
-// Memory limit per sort (bytes of entry blocks plus the pointer array); the default suits builds
-// of a few million keys. Lowering it makes builds spill; for tests and tools.
-void sort4memoryLimitSet(size_t bytes);
-size_t sort4memoryLimit();
+// The memory of one sort (entry blocks plus the pointer array) stays within the context's
+// memSortLimit; the default suits builds of a few million keys, a lower one makes builds spill.
 
 int sort4init(SORT4* s, CODE4* c4, unsigned keyLen, unsigned infoLen);
 int sort4put(SORT4* s, long recNo, const void* key, const void* info);

@@ -44,7 +44,11 @@ int t4initExpressions(TAG4* t, DATA4* data, long location) {
   t->expr = expr;
   rc = expr4keyInfo(expr, &t->keyInfo);
   if (rc < 0) return rc;
-  if (t->keyInfo.keyLen != static_cast<short>(t->header.keyLen)) return i4corrupt(i4, location);
+  // An integer tag written by another engine holds its keys as numbers: 8 bytes instead of 4.
+  if (t->keyInfo.keyLen != static_cast<short>(t->header.keyLen) &&
+      (t->keyInfo.type != 'I' || t->header.keyLen != 8 + t->keyInfo.nullFlag ||
+       expr4keyInfoIntAsNumber(&t->keyInfo) != 0))
+    return i4corrupt(i4, location);
   t->geom.pad = t->keyInfo.pad;
   if (const char* ftext = cdx4headerFilter(&t->header)) {
     EXPR4* filter = nullptr;

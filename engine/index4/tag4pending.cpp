@@ -20,17 +20,13 @@ struct T4PENDING {
 
 namespace {
 
-std::size_t gPendingLimit = std::size_t{16} << 20;
-
 unsigned entryLen(const TAG4* t) { return t->geom.keyLen + 4u; }
 
 }  // namespace
 
-void t4pendingLimitSet(std::size_t bytes) { gPendingLimit = bytes; }
-
 bool t4defers(const TAG4* t, short unique) {
   // Only tags with a key expression (never the tag directory) of an index nobody else can read.
-  return unique == 0 && gPendingLimit > 0 && t->expr != nullptr && t->index->file.accessMode == OPEN4_DENY_RW;
+  return unique == 0 && code4memHeldBackKeys(t->index->c4) > 0 && t->expr != nullptr && t->index->file.accessMode == OPEN4_DENY_RW;
 }
 
 int t4pendingAdd(TAG4* t, const uint8_t* key, uint32_t rec) {
@@ -40,11 +36,12 @@ int t4pendingAdd(TAG4* t, const uint8_t* key, uint32_t rec) {
     if (!t->pending) return error4(c4, E4_MEMORY, L4_T4ADD);
   }
   std::vector<uint8_t>& e = t->pending->entries;
+  const std::size_t limit = code4memHeldBackKeys(c4);
   const unsigned len = entryLen(t);
   try {
     // Doubling, but never past the limit (the list is put into the tree there).
     if (e.size() + len > e.capacity())
-      e.reserve(std::max<std::size_t>(e.size() + len, std::min(std::max<std::size_t>(4096, 2 * e.capacity()), gPendingLimit + len)));
+      e.reserve(std::max<std::size_t>(e.size() + len, std::min(std::max<std::size_t>(4096, 2 * e.capacity()), limit + len)));
     e.resize(e.size() + len);
   } catch (const std::bad_alloc&) {
     return error4(c4, E4_MEMORY, L4_T4ADD);
@@ -52,7 +49,7 @@ int t4pendingAdd(TAG4* t, const uint8_t* key, uint32_t rec) {
   uint8_t* at = e.data() + e.size() - len;
   std::memcpy(at, key, t->geom.keyLen);
   cdx4put32be(at + t->geom.keyLen, rec);
-  return e.size() >= gPendingLimit ? t4settle(t) : 0;
+  return e.size() >= limit ? t4settle(t) : 0;
 }
 
 int t4removeAdded(TAG4* t, const uint8_t* key, uint32_t rec) {

@@ -10,9 +10,13 @@
 #include "engine/code4/code4.h"
 #include "engine/code4/error4loc.h"
 #include "engine/file4/file4layer.h"
-#include "tests/code4/scratch_dir.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
+
+using veld::test::CurrentDirectory;
+using veld::test::ReadWhole;
+using veld::test::ScratchDir;
 
 TEST(Code4Init, SetsEveryDefault) {
   CODE4 c4{};

@@ -8,9 +8,13 @@
 #include "engine/code4/code4.h"
 #include "engine/code4/error4.h"
 #include "engine/code4/error4loc.h"
-#include "tests/code4/scratch_dir.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
+
+using veld::test::CurrentDirectory;
+using veld::test::ReadWhole;
+using veld::test::ScratchDir;
 
 TEST(Error4LogRecord, FormatIsExact) {
   veld::platform::LocalTime t;
@@ -46,7 +50,7 @@ TEST_F(Error4Log, AppendsOneRecordPerError) {
   error4describe(&c4, E4_OPEN, L4_D4OPEN, "dir/sub\\x.dbf", nullptr, nullptr);  // logged with one separator
   error4(&c4, E4_WRITE, L4_FILE4WRITE);  // logged even though errorCode is already negative
   error4logClose(&c4);
-  const std::string log = readWhole(path);
+  const std::string log = ReadWhole(path);
   const std::string first = log.substr(20);  // after the time stamp and its "\r\n"
   EXPECT_EQ(first.substr(0, first.find("\r\n\r\n\r\n") + 6),
             "\r\n       -60\r\nOpening File\r\n     94301\r\nd4open\r\ndir/sub/x.dbf\r\n\r\n\r\n");
@@ -69,7 +73,7 @@ TEST_F(Error4Log, CreateEmptiesAndAppendKeeps) {
     error4(&c4, E4_LOCK, L4_FILE4LOCK);
     error4logClose(&c4);
     error4set(&c4, 0);
-    const std::string log = readWhole(path);
+    const std::string log = ReadWhole(path);
     EXPECT_EQ(log.rfind("old\n", 0) == 0, c.keepsOld) << c.exists << c.create;
     EXPECT_NE(log.find("Locking File"), std::string::npos);
   }

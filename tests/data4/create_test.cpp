@@ -168,6 +168,7 @@ INSTANTIATE_TEST_SUITE_P(
     Fields, D4CreateRefusalTest,
     ::testing::Values(
         Refusal{"unknown type", {{"A", 'K'}}, 30, E4_FIELD_TYPE, L4_DESC_ILLEGAL_FIELD_DATA},
+        Refusal{"type letter in lower case", {{"A", 'c', 4}}, 30, E4_FIELD_TYPE, L4_DESC_ILLEGAL_FIELD_DATA},
         Refusal{"I needs compatibility 30", {{"A", 'I'}}, 25, E4_DATA, L4_DESC_ILLEGAL_FIELD_DATA},
         Refusal{"two auto-increment", {{"A", 'B', 0, 0, r4autoIncrement}, {"B", 'B', 0, 0, r4autoIncrement}}, 30,
                 E4_DATA, L4_DESC_AUTOINCREMENT_TWICE},
@@ -218,6 +219,32 @@ TEST_F(D4CreateTest, TemporaryTableIsRemovedOnClose) {
   EXPECT_EQ(d4close(d), 0);
   EXPECT_FALSE(std::filesystem::exists(path("temp.dbf")));
   EXPECT_FALSE(std::filesystem::exists(path("temp.fpt")));
+}
+
+// An unnamed temporary table gets a generated name, can be used like any table and leaves no file
+// behind when closed, its memo file included.
+TEST_F(D4CreateTest, UnnamedTemporaryTableIsUsableAndRemovedOnClose) {
+  c4.createTemp = 1;
+  c4.compatibility = 30;
+  FIELD4INFO fields[] = {{const_cast<char*>("A"), 'I', 0, 0, 0}, {const_cast<char*>("M"), 'M', 0, 0, 0},
+                         {nullptr, 0, 0, 0, 0}};
+  DATA4* d = d4create(&c4, nullptr, fields, nullptr);
+  ASSERT_NE(d, nullptr) << error4code(&c4);
+  const std::string name = d4fileName(d);
+  EXPECT_TRUE(std::filesystem::exists(name));
+  const std::string memo = std::filesystem::path(name).replace_extension(".fpt").string();
+  EXPECT_TRUE(std::filesystem::exists(memo));
+  for (long i = 1; i <= 3; ++i) {
+    ASSERT_EQ(d4appendStart(d, 0), 0);
+    ASSERT_EQ(f4assignLong(d4field(d, "A"), i), 0);
+    ASSERT_EQ(d4append(d), 0);
+  }
+  EXPECT_EQ(d4recCount(d), 3);
+  ASSERT_EQ(d4go(d, 2), 0);
+  EXPECT_EQ(f4long(d4field(d, "A")), 2);
+  EXPECT_EQ(d4close(d), 0);
+  EXPECT_FALSE(std::filesystem::exists(name));
+  EXPECT_FALSE(std::filesystem::exists(memo));
 }
 
 }  // namespace

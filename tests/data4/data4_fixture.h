@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
@@ -18,6 +19,7 @@
 #include "engine/data4/data4.h"
 #include "engine/data4/field4.h"
 #include "engine/memo4/memo4.h"
+#include "tests/support/scratch_dir.h"
 
 using Bytes = std::vector<unsigned char>;
 
@@ -43,9 +45,8 @@ struct CaseName {
 class Data4Test : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "veld-data4-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+    scratch_.emplace("data4");
+    ASSERT_FALSE(scratch_->path().empty());
     c4.noThreads = 1;
     ASSERT_EQ(code4init(&c4), 0);
     c4.errOff = 1;
@@ -53,11 +54,10 @@ class Data4Test : public ::testing::Test {
   }
   void TearDown() override {
     if (c4.initialised) code4initUndo(&c4);
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
+    scratch_.reset();
   }
 
-  std::string path(const std::string& name) const { return (dir_ / name).string(); }
+  std::string path(const std::string& name) const { return scratch_->file(name); }
 
   static Bytes readFile(const std::string& p) {
     std::ifstream in(p, std::ios::binary);
@@ -97,5 +97,5 @@ class Data4Test : public ::testing::Test {
   }
 
   CODE4 c4{};
-  std::filesystem::path dir_;
+  std::optional<veld::test::ScratchDir> scratch_;
 };

@@ -2,14 +2,15 @@
 // operation gets through: the error comes back, and a failed append leaves the count and the
 // records as they were, so that the table opens again (exclusively, which checks the count).
 #include <cstring>
+#include <optional>
 
 #include "engine/data4/data4verify.h"
 #include "platform/fault_env.h"
+#include "tests/support/fault_loop.h"
 #include "tests/data4/data4_fixture.h"
 
 namespace {
 
-using veld::platform::Env;
 using veld::platform::FaultEnv;
 using veld::platform::FaultOp;
 using veld::platform::FaultRule;
@@ -26,11 +27,11 @@ class D4FaultTest : public Data4Test, public ::testing::WithParamInterface<Fault
  protected:
   void SetUp() override {
     Data4Test::SetUp();
-    previous_ = Env::install(&fault_);
+    scope_.emplace(&fault_);
   }
   void TearDown() override {
     Data4Test::TearDown();
-    Env::install(previous_);
+    scope_.reset();
   }
   // A fresh table of three records, each with an ID and memo text "m<ID>".
   void seed() {
@@ -82,33 +83,35 @@ class D4FaultTest : public Data4Test, public ::testing::WithParamInterface<Fault
   // the close after it, then check(n, op's result, the close's result, whether a fault was met);
   // stops at the first n that meets no fault.
   template <class Op, class Check>
-  void failEachWrite(Op op, Check check) {
-    for (uint64_t n = 1;; ++n) {
-      ASSERT_NO_FATAL_FAILURE(seed());
-      DATA4* d = openForTest();
-      ASSERT_NE(d, nullptr);
-      arm(n);
-      const int rc = op(d);
-      const int closeRc = d4close(d);
-      const bool injected = fault_.injected() > 0;
-      fault_.disarm();
-      error4set(&c4, 0);
-      ASSERT_NO_FATAL_FAILURE(check(n, rc, closeRc, injected));
-      if (!injected) break;
-      ASSERT_LT(n, 40u);
-    }
+  void failEachWrite(Op op, Check check, uint64_t limit = 40) {
+    DATA4* d = nullptr;
+    int rc = 0, closeRc = 0;
+    veld::test::ForEachFailedWrite(
+        fault_, rule(), limit,
+        [&](uint64_t) {
+          ASSERT_NO_FATAL_FAILURE(seed());
+          d = openForTest();
+          ASSERT_NE(d, nullptr);
+        },
+        [&](uint64_t) {
+          rc = op(d);
+          closeRc = d4close(d);
+        },
+        [&](uint64_t n, bool injected) {
+          error4set(&c4, 0);
+          check(n, rc, closeRc, injected);
+        });
   }
-  void arm(uint64_t n) {
-    FaultRule rule;
-    rule.op = FaultOp::write;
-    rule.nth = n;
-    rule.sticky = GetParam().sticky;
-    rule.shortBytes = GetParam().shortBytes;
-    fault_.arm(rule);
+  FaultRule rule() const {
+    FaultRule r;
+    r.op = FaultOp::write;
+    r.sticky = GetParam().sticky;
+    r.shortBytes = GetParam().shortBytes;
+    return r;
   }
 
   FaultEnv fault_;
-  Env* previous_ = nullptr;
+  std::optional<veld::platform::ScopedEnv> scope_;
 };
 
 TEST_P(D4FaultTest, AppendKeepsCountAndRecords) {
@@ -175,46 +178,40 @@ TEST_P(D4FaultExclusiveTest, ManyAppendsArriveOrFail) {
   c4.log = 0;
   const int kAppends = 1500;
   auto memo = [](int id) { return "m" + std::to_string(id) + std::string(400, static_cast<char>('a' + id % 26)); };
-  for (uint64_t n = 1;; ++n) {
-    SCOPED_TRACE(testing::Message() << "write " << n);
-    ASSERT_NO_FATAL_FAILURE(seed());
-    DATA4* d = openForTest();
-    ASSERT_NE(d, nullptr);
-    arm(n);
-    int rc = 0;
-    for (int id = 4; id < 4 + kAppends && rc == 0; ++id) {
-      d4appendStart(d, 0);
-      d4blank(d);
-      f4assignLong(d4field(d, "ID"), id);
-      const std::string text = memo(id);
-      f4memoAssignN(d4field(d, "M"), text.data(), static_cast<unsigned>(text.size()));
-      rc = d4append(d);
-    }
-    const int closeRc = d4close(d);
-    const bool injected = fault_.injected() > 0;
-    fault_.disarm();
-    error4set(&c4, 0);
-    if (rc == 0 && closeRc == 0) {
-      c4.accessMode = OPEN4_DENY_RW;
-      DATA4* again = d4open(&c4, path("f.dbf").c_str());
-      c4.accessMode = OPEN4_DENY_NONE;
-      ASSERT_NE(again, nullptr);
-      ASSERT_EQ(d4recCount(again), 3 + kAppends);
-      EXPECT_EQ(d4verify(again, nullptr, nullptr), 0);
-      for (int id = 4; id < 4 + kAppends; id += 7) {
-        ASSERT_EQ(d4go(again, id), 0);
-        ASSERT_EQ(f4long(d4field(again, "ID")), id);
-        ASSERT_EQ(std::string(f4memoPtr(d4field(again, "M")), f4memoLen(d4field(again, "M"))), memo(id)) << id;
-      }
-      ASSERT_EQ(d4close(again), 0);
-    } else {
-      EXPECT_TRUE(injected);
-      EXPECT_TRUE(rc == E4_WRITE || closeRc < 0) << rc << " " << closeRc;
-    }
-    error4set(&c4, 0);
-    if (!injected) break;
-    ASSERT_LT(n, 60u);
-  }
+  failEachWrite(
+      [&](DATA4* d) {
+        int rc = 0;
+        for (int id = 4; id < 4 + kAppends && rc == 0; ++id) {
+          d4appendStart(d, 0);
+          d4blank(d);
+          f4assignLong(d4field(d, "ID"), id);
+          const std::string text = memo(id);
+          f4memoAssignN(d4field(d, "M"), text.data(), static_cast<unsigned>(text.size()));
+          rc = d4append(d);
+        }
+        return rc;
+      },
+      [&](uint64_t, int rc, int closeRc, bool injected) {
+        if (rc == 0 && closeRc == 0) {
+          c4.accessMode = OPEN4_DENY_RW;
+          DATA4* again = d4open(&c4, path("f.dbf").c_str());
+          c4.accessMode = OPEN4_DENY_NONE;
+          ASSERT_NE(again, nullptr);
+          ASSERT_EQ(d4recCount(again), 3 + kAppends);
+          EXPECT_EQ(d4verify(again, nullptr, nullptr), 0);
+          for (int id = 4; id < 4 + kAppends; id += 7) {
+            ASSERT_EQ(d4go(again, id), 0);
+            ASSERT_EQ(f4long(d4field(again, "ID")), id);
+            ASSERT_EQ(std::string(f4memoPtr(d4field(again, "M")), f4memoLen(d4field(again, "M"))), memo(id)) << id;
+          }
+          ASSERT_EQ(d4close(again), 0);
+        } else {
+          EXPECT_TRUE(injected);
+          EXPECT_TRUE(rc == E4_WRITE || closeRc < 0) << rc << " " << closeRc;
+        }
+        error4set(&c4, 0);
+      },
+      60);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, D4FaultTest,

@@ -113,6 +113,25 @@ TEST_F(D4FieldTest, BlankValues) {
   EXPECT_EQ(f4long(f("D")), 0);
 }
 
+// Halves are rounded away from zero, as xBase text has them and files written elsewhere hold them
+// (a printf-style conversion would round exact halves to even: 2.5 to "2").
+TEST_F(D4FieldTest, NumericTextRoundsHalvesAwayFromZero) {
+  struct Case {
+    const char* field;
+    double value;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"N", 2.5, "   3"},  {"N", -2.5, "  -3"}, {"N", 0.5, "   1"},  {"N", -0.5, "  -1"},
+      {"N", 3.5, "   4"},  {"N", 2.4999999, "   2"}, {"N", 1.0, "   1"},
+      {"N2", 0.125, "  0.13"}, {"N2", -0.125, " -0.13"}, {"N2", 1.005, "  1.00"},  // 1.005 lies below the half
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(f4assignDouble(f(c.field), c.value), 0);
+    EXPECT_EQ(std::string(f4str(f(c.field))), c.text) << c.field << " " << c.value;
+  }
+}
+
 TEST_F(D4FieldTest, IntegersAndDoubles) {
   ASSERT_EQ(f4assignLong(f("N"), -5), 0);
   EXPECT_EQ(bytes("N"), (Bytes{' ', ' ', '-', '5'}));

@@ -66,6 +66,9 @@ TEST_F(Expr4Eval, StringsAndFormatting) {
       {"STR(albumID,11,0) + STR(imageID,11,0)", std::string(10, ' ') + "7" + std::string(9, ' ') + "42"},
       {"STR(3.14159, 6, 2)", "  3.14"},
       {"STR(-2.5, 6, 1)", "  -2.5"},
+      {"STR(2.5, 3)", "  3"},  // halves away from zero, not to even
+      {"STR(-2.5, 3)", " -3"},
+      {"STR(0.125, 5, 2)", " 0.13"},
       {"STR(-0.26, 5, 1)", " -0.3"},
       {"STR(123456, 5)", "*****"},
       {"STR(-1234, 4)", "****"},

@@ -6,10 +6,12 @@
 #include <cstdio>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <random>
 
 #include "engine/expr4/expr4keyenc.h"
 #include "tests/expr4/expr4_fixture.h"
+#include "tests/support/seed.h"
 
 namespace {
 
@@ -22,27 +24,20 @@ int order(const T& a, const T& b) {
   return (b < a) - (a < b);
 }
 
-uint64_t seedFromEnvironment() {
-  const char* s = std::getenv("VELD_SEED");
-  return s != nullptr ? std::strtoull(s, nullptr, 10) : std::random_device{}();
-}
 
 // Checks every pair of values: key order equals value order.
 void checkOrder(char type, const std::vector<std::string>& values,
-                const std::function<int(const std::string&, const std::string&)>& compare, bool descend = false) {
+                const std::function<int(const std::string&, const std::string&)>& compare) {
   std::vector<std::string> keys;
   for (const std::string& v : values) {
     char out[64];
     const int n = e4keyFromValue(type, v.data(), static_cast<int>(v.size()), out);
-    std::string k(out, static_cast<size_t>(n));
-    if (descend)
-      for (char& c : k) c = static_cast<char>(~c);
-    keys.push_back(k);
+    keys.emplace_back(out, static_cast<size_t>(n));
   }
   for (size_t i = 0; i < values.size(); ++i) {
     for (size_t j = 0; j < values.size(); ++j) {
       const int byKey = sign(std::memcmp(keys[i].data(), keys[j].data(), keys[i].size()));
-      const int byValue = compare(values[i], values[j]) * (descend ? -1 : 1);
+      const int byValue = compare(values[i], values[j]);
       if (byKey != byValue) {
         ADD_FAILURE() << "type " << type << " values " << i << " and " << j << ": key order " << byKey
                       << ", value order " << byValue;
@@ -70,11 +65,12 @@ T valueOf(const std::string& s) {
 class Expr4KeyOrder : public ::testing::Test {
  protected:
   void SetUp() override {
-    seed_ = seedFromEnvironment();
+    seed_ = veld::test::TestSeed();
+    trace_.emplace(seed_);
     rng_.seed(seed_);
-    std::printf("key order seed %llu (VELD_SEED replays)\n", static_cast<unsigned long long>(seed_));
   }
   uint64_t seed_ = 0;
+  std::optional<veld::test::SeedTrace> trace_;
   std::mt19937_64 rng_;
 };
 
@@ -95,7 +91,6 @@ TEST_F(Expr4KeyOrder, Doubles) {
   auto compare = [](const std::string& a, const std::string& b) { return order(valueOf<double>(a), valueOf<double>(b)); };
   checkOrder('n', values, compare);
   checkOrder('d', values, compare);
-  checkOrder('n', values, compare, true);
 }
 
 TEST_F(Expr4KeyOrder, NumericAndDateText) {
@@ -126,7 +121,6 @@ TEST_F(Expr4KeyOrder, Integers) {
     q16.push_back(bytesOf(static_cast<int32_t>(static_cast<int16_t>(r))));
   }
   checkOrder('I', i32, [](const std::string& a, const std::string& b) { return order(valueOf<int32_t>(a), valueOf<int32_t>(b)); });
-  checkOrder('I', i32, [](const std::string& a, const std::string& b) { return order(valueOf<int32_t>(a), valueOf<int32_t>(b)); }, true);
   checkOrder('Q', q16, [](const std::string& a, const std::string& b) { return order(valueOf<int32_t>(a), valueOf<int32_t>(b)); });
   checkOrder('P', u32, [](const std::string& a, const std::string& b) { return order(valueOf<uint32_t>(a), valueOf<uint32_t>(b)); });
   checkOrder('Y', i64, [](const std::string& a, const std::string& b) { return order(valueOf<int64_t>(a), valueOf<int64_t>(b)); });
@@ -192,31 +186,40 @@ TEST_F(Expr4KeyOrder, WideText) {
   });
 }
 
-// Through the table: record keys of integer, double and two-part tags sort as the records' values.
+// Through the table: record keys of integer, double and two-part tags sort as the records' values,
+// and DESCEND() of the integer and the double in the reverse order.
 class Expr4RecordKeyOrder : public Expr4Test {};
 
 TEST_F(Expr4RecordKeyOrder, TagExpressions) {
-  const uint64_t seed = seedFromEnvironment();
-  std::printf("record key order seed %llu (VELD_SEED replays)\n", static_cast<unsigned long long>(seed));
+  const uint64_t seed = veld::test::TestSeed();
+  veld::test::SeedTrace trace(seed);
   std::mt19937_64 rng(seed);
   EXPR4* image = parse("imageID");
   EXPR4* date = parse("Date");
   EXPR4* pair = parse("STR(albumID,11,0) + STR(imageID,11,0)");
-  ASSERT_TRUE(image && date && pair);
+  EXPR4* imageDown = parse("DESCEND(imageID)");
+  EXPR4* dateDown = parse("DESCEND(Date)");
+  ASSERT_TRUE(image && date && pair && imageDown && dateDown);
   struct Row {
     int32_t album, id;
     double when;
-    std::string keyImage, keyDate, keyPair;
+    std::string keyImage, keyDate, keyPair, keyImageDown, keyDateDown;
   };
+  const double specials[] = {0.0, -0.0, 1.0, -1.0, 1e-300, -1e-300, 1e300, -1e300,
+                             std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                             std::numeric_limits<double>::denorm_min()};
+  const int32_t edges[] = {INT32_MIN, INT32_MAX, 0, -1, 1};
   std::vector<Row> rows;
   for (int i = 0; i < 200; ++i) {
-    Row row{static_cast<int32_t>(rng() % 50), static_cast<int32_t>(rng() % 2000000000), 0, "", "", ""};
+    Row row{static_cast<int32_t>(rng() % 50), static_cast<int32_t>(rng() % 2000000000), 0, "", "", "", "", ""};
     if (i % 2 == 0) row.id = -row.id;
-    row.when = static_cast<double>(static_cast<int64_t>(rng() % 200000) - 100000) / 7;
+    if (i < 5) row.id = edges[i];
+    row.when = i < 11 ? specials[i] : static_cast<double>(static_cast<int64_t>(rng() % 200000) - 100000) / 7;
     setLong("ALBUMID", row.album);
     setLong("IMAGEID", row.id);
     setDouble("DATE", row.when);
-    for (auto [e, out] : {std::pair{image, &row.keyImage}, std::pair{date, &row.keyDate}, std::pair{pair, &row.keyPair}}) {
+    for (auto [e, out] : {std::pair{image, &row.keyImage}, std::pair{date, &row.keyDate}, std::pair{pair, &row.keyPair},
+                          std::pair{imageDown, &row.keyImageDown}, std::pair{dateDown, &row.keyDateDown}}) {
       EXPR4KEYINFO info;
       ASSERT_EQ(expr4keyInfo(e, &info), 0);
       char* k = nullptr;
@@ -230,6 +233,8 @@ TEST_F(Expr4RecordKeyOrder, TagExpressions) {
     for (const Row& b : rows) {
       ASSERT_EQ(sign(a.keyImage.compare(b.keyImage)), order(a.id, b.id));
       ASSERT_EQ(sign(a.keyDate.compare(b.keyDate)), order(a.when, b.when));
+      ASSERT_EQ(sign(a.keyImageDown.compare(b.keyImageDown)), order(b.id, a.id));
+      ASSERT_EQ(sign(a.keyDateDown.compare(b.keyDateDown)), order(b.when, a.when));
       if (a.id >= 0 && b.id >= 0) {
         ASSERT_EQ(sign(a.keyPair.compare(b.keyPair)), order(std::make_pair(a.album, a.id), std::make_pair(b.album, b.id)));
       }

@@ -14,7 +14,10 @@
 #include "engine/code4/code4.h"
 #include "engine/file4/file4.h"
 #include "platform/env.h"
-#include "tests/code4/scratch_dir.h"
+#include "tests/support/scratch_dir.h"
+
+using veld::test::ReadWhole;
+using veld::test::ScratchDir;
 
 class File4Test : public testing::Test {
  protected:
@@ -37,7 +40,7 @@ class File4Test : public testing::Test {
     c4.errOff = 1;
   }
   std::string path(const std::string& name) const { return dir.file(name); }
-  static std::string disk(const std::string& p) { return readWhole(p); }
+  static std::string disk(const std::string& p) { return ReadWhole(p); }
   static void put(const std::string& p, const std::string& content) {
     std::ofstream(p, std::ios::binary) << content;
   }
@@ -89,14 +92,3 @@ class CountingEnv : public veld::platform::EnvWrapper {
   };
 };
 
-// Installs an Env for the scope of a test.
-class EnvScope {
- public:
-  explicit EnvScope(veld::platform::Env* env) : previous_(veld::platform::Env::install(env)) {}
-  ~EnvScope() { veld::platform::Env::install(previous_); }
-  EnvScope(const EnvScope&) = delete;
-  EnvScope& operator=(const EnvScope&) = delete;
-
- private:
-  veld::platform::Env* previous_;
-};

@@ -20,7 +20,7 @@ TEST_F(File4Test, FailedWriteOfSequentialWriterIsReported) {
   const Case cases[] = {{0, SysError::diskFull, 0}, {0, SysError::ioError, 100}, {1, SysError::diskFull, 0},
                         {1, SysError::ioError, 0}};
   FaultEnv env;
-  EnvScope scope(&env);
+  veld::platform::ScopedEnv scope(&env);
   const std::string data(40000, 'd');
   for (const Case& c : cases) {
     init(c.noThreads);

@@ -10,7 +10,7 @@ namespace {
 
 TEST_F(File4Test, ZeroLengthAndExclusiveLocksNeedNoSystemCall) {
   CountingEnv env;
-  EnvScope scope(&env);
+  veld::platform::ScopedEnv scope(&env);
   const std::string p = path("lock.dbf");
   put(p, "0123456789");
   struct Case {
@@ -78,7 +78,7 @@ class LockHolder {
 
 TEST_F(File4Test, LockHeldByAnotherProcessGivesFiftyAfterTheAttempts) {
   CountingEnv env;
-  EnvScope scope(&env);
+  veld::platform::ScopedEnv scope(&env);
   const std::string p = path("held.dbf");
   put(p, std::string(100, 'x'));
   FILE4 f;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/file4/file4_fixture.h"
+#include "tests/support/seed.h"
 
 namespace {
 
@@ -34,10 +35,9 @@ TEST_P(File4Model, FileMatchesModel) {
   const Config cfg = GetParam();
   init(cfg.noThreads);
   c4.memoryPercent = 101;  // an invalid share fixes the cache at its smallest size: blocks get reused
-  const char* fixed = std::getenv("VELD_SEED");  // replays a printed seed
-  const unsigned seed = fixed ? static_cast<unsigned>(std::stoul(fixed)) : std::random_device{}();
-  SCOPED_TRACE("seed " + std::to_string(seed));
-  std::mt19937 rng(seed);
+  const uint64_t seed = veld::test::TestSeed();
+  veld::test::SeedTrace trace(seed);
+  std::mt19937 rng(static_cast<std::mt19937::result_type>(seed));
   const std::string p = path("model.dbf");
   FILE4 f;
   if (cfg.mode == Mode::temporary) {

@@ -4,11 +4,14 @@
 // and keeps everything stored before.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "catalog_fixture.h"
 #include "imagedb/catalog_check.h"
 #include "engine/engine.h"
 #include "imagedb/tables.h"
 #include "platform/fault_env.h"
+#include "tests/support/fault_loop.h"
 
 namespace veld::imagedb_test {
 namespace {
@@ -24,10 +27,10 @@ class BadInput : public CatalogDir {
  protected:
   void SetUp() override {
     CatalogDir::SetUp();
-    previous_ = Env::install(&fault_);
+    scope_.emplace(&fault_);
   }
   void TearDown() override {
-    Env::install(previous_);
+    scope_.reset();
     CatalogDir::TearDown();
   }
   static void AddImage(VELD_IDB::VELD_ImageDataBase& db, const std::u16string& path) {
@@ -52,7 +55,7 @@ class BadInput : public CatalogDir {
   }
 
   FaultEnv fault_;
-  Env* previous_ = nullptr;
+  std::optional<veld::platform::ScopedEnv> scope_;
 };
 
 TEST_F(BadInput, MissingIndexMakesItsOperationsRaise) {
@@ -123,48 +126,51 @@ class FullDisk : public BadInput, public ::testing::WithParamInterface<bool> {};
 // The parameter keeps the disk full through the catalog's destruction too.
 TEST_P(FullDisk, DuringAddImage) {
   const bool fullAtClose = GetParam();
-  for (uint64_t n = 1;; ++n) {
-    SCOPED_TRACE("disk full from write " + std::to_string(n));
-    ASSERT_LT(n, 200u);
-    TearDown();
-    SetUp();
-    {
-      auto db = OpenCatalog();
-      AddImage(*db, Path(1));
-      AddImage(*db, Path(2));
-      FaultRule rule;
-      rule.op = FaultOp::write;
-      rule.nth = n;
-      rule.sticky = true;
-      rule.error = SysError::diskFull;
-      fault_.arm(rule);
-      const Raised r = Catch([&] { AddImage(*db, Path(3)); });
-      const bool injected = fault_.injected() > 0;
-      EXPECT_EQ(r.code != INT32_MIN, injected) << "a failed write is the operation's failure";
-      if (r.code != INT32_MIN) {
-        EXPECT_LT(r.code, 0);
-        EXPECT_EQ(db->context()->errorCode, 0);
-      }
-      if (!fullAtClose) fault_.disarm();
-      if (!injected) {
-        EXPECT_EQ(r.code, INT32_MIN);
-        break;
-      }
-    }
-    fault_.disarm();
-    auto db = OpenCatalog();
-    const long count = d4recCount(db->imageTable()->data());
-    ASSERT_TRUE(count == 2 || count == 3) << count;
-    if (fullAtClose) {
-      // The failed add may have reached some files and not others; what was stored before it
-      // is all there.
-      EXPECT_EQ(db->FindImageID(Path(1)), 1);
-      EXPECT_EQ(db->FindImageID(Path(2)), 2);
-      continue;
-    }
-    db.reset();
-    ASSERT_NO_FATAL_FAILURE(ExpectConsistentImages(count));
-  }
+  std::unique_ptr<VELD_IDB::VELD_ImageDataBase> db;
+  Raised r;
+  FaultRule rule;
+  rule.op = FaultOp::write;
+  rule.sticky = true;
+  rule.error = SysError::diskFull;
+  veld::test::ForEachFailedWrite(
+      fault_, rule, 200,
+      [&](uint64_t) {
+        TearDown();
+        SetUp();
+        db = OpenCatalog();
+        AddImage(*db, Path(1));
+        AddImage(*db, Path(2));
+      },
+      [&](uint64_t) {
+        r = Catch([&] { AddImage(*db, Path(3)); });
+        const bool injected = fault_.injected() > 0;
+        EXPECT_EQ(r.code != INT32_MIN, injected) << "a failed write is the operation's failure";
+        if (r.code != INT32_MIN) {
+          EXPECT_LT(r.code, 0);
+          EXPECT_EQ(db->context()->errorCode, 0);
+        }
+        // With the disk still full the catalog closes as best it can.
+        if (!fullAtClose || !injected) fault_.disarm();
+        db.reset();
+      },
+      [&](uint64_t, bool injected) {
+        if (!injected) {
+          EXPECT_EQ(r.code, INT32_MIN);
+          return;
+        }
+        auto again = OpenCatalog();
+        const long count = d4recCount(again->imageTable()->data());
+        ASSERT_TRUE(count == 2 || count == 3) << count;
+        if (fullAtClose) {
+          // The failed add may have reached some files and not others; what was stored before it
+          // is all there.
+          EXPECT_EQ(again->FindImageID(Path(1)), 1);
+          EXPECT_EQ(again->FindImageID(Path(2)), 2);
+          return;
+        }
+        again.reset();
+        ASSERT_NO_FATAL_FAILURE(ExpectConsistentImages(count));
+      });
 }
 
 INSTANTIATE_TEST_SUITE_P(Close, FullDisk, ::testing::Bool(),

@@ -110,35 +110,37 @@ TEST_F(CatalogCheckTest, PrivateCatalogWritesTheSameFilesAsASharedOne) {
     FixedTime() : EnvWrapper(platform::Env::current()) {}
     platform::LocalTime localTime() override { return platform::LocalTime{2026, 12, 12, 10, 30, 0, 0, 6}; }
   } fixed;
-  platform::Env* previous = platform::Env::install(&fixed);
   const std::string sharedDir = dir() + "/shared", privateDir = dir() + "/private";
-  for (const bool privateUse : {false, true}) {
-    const std::string d = privateUse ? privateDir : sharedDir;
-    ASSERT_EQ(platform::Env::current()->createDirectory(d), platform::SysError::ok);
-    auto db = std::make_unique<VELD_IDB::VELD_ImageDataBase>(W(d), false, privateUse);
-    for (int i = 0; i < 700; ++i) {
-      VELD_IDB::ImageRecord r;
-      r.path = W("C:\\d" + std::to_string(i % 9) + "\\a-rather-long-file-name-to-fill-nodes-" + std::to_string(i * 7919 % 1000) + ".jpg");
-      r.Date = 38000 + i % 13;
-      if (i % 50 == 0) r.geoText = W("somewhere " + std::to_string(i));
-      db->AddImage(r);
-      db->AddEXIF(r.imageID, r.Date, i, -i, u"make", u"model");
+  {
+    platform::ScopedEnv fixedClock(&fixed);
+    for (const bool privateUse : {false, true}) {
+      const std::string d = privateUse ? privateDir : sharedDir;
+      ASSERT_EQ(platform::Env::current()->createDirectory(d), platform::SysError::ok);
+      auto db = std::make_unique<VELD_IDB::VELD_ImageDataBase>(W(d), false, privateUse);
+      for (int i = 0; i < 700; ++i) {
+        VELD_IDB::ImageRecord r;
+        r.path = W("C:\\d" + std::to_string(i % 9) + "\\a-rather-long-file-name-to-fill-nodes-" +
+                   std::to_string(i * 7919 % 1000) + ".jpg");
+        r.Date = 38000 + i % 13;
+        if (i % 50 == 0) r.geoText = W("somewhere " + std::to_string(i));
+        db->AddImage(r);
+        db->AddEXIF(r.imageID, r.Date, i, -i, u"make", u"model");
+      }
+      VELD_IDB::KeywordRecord k;
+      k.title = u"K";
+      db->AddKeyword(k);
+      VELD_IDB::AlbumRecord a;
+      a.title = u"A";
+      db->AddAlbum(a);
+      for (int i = 1; i <= 300; ++i) {
+        db->AddKeywordImage(k.keywordID, i);
+        db->AddAlbumImage(a.albumID, i);
+      }
+      db->SetAlbumImageCaption(a.albumID, 7, u"seven");
+      db.reset();
+      EXPECT_TRUE(VELD_DB::CheckCatalog(d).sound()) << (privateUse ? "private" : "shared");
     }
-    VELD_IDB::KeywordRecord k;
-    k.title = u"K";
-    db->AddKeyword(k);
-    VELD_IDB::AlbumRecord a;
-    a.title = u"A";
-    db->AddAlbum(a);
-    for (int i = 1; i <= 300; ++i) {
-      db->AddKeywordImage(k.keywordID, i);
-      db->AddAlbumImage(a.albumID, i);
-    }
-    db->SetAlbumImageCaption(a.albumID, 7, u"seven");
-    db.reset();
-    EXPECT_TRUE(VELD_DB::CheckCatalog(d).sound()) << (privateUse ? "private" : "shared");
   }
-  platform::Env::install(previous);
   int compared = 0;
   for (const auto& entry : std::filesystem::directory_iterator(sharedDir)) {
     const std::string name = entry.path().filename().string();

@@ -1,8 +1,6 @@
 // The scratch catalog directory and the text and file helpers of the image database tests.
 #include "catalog_fixture.h"
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -24,16 +22,14 @@ std::string N(const std::u16string& wide) {
 }
 
 void CatalogDir::SetUp() {
-  const char* base = getenv("TMPDIR");
-  std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/veld-imagedb-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  dir_ = pattern;
+  scratch_.emplace("imagedb");
+  ASSERT_FALSE(scratch_->path().empty());
+  dir_ = scratch_->path().string();
 }
 
 void CatalogDir::TearDown() {
-  std::error_code ec;
-  std::filesystem::permissions(dir_, std::filesystem::perms::owner_all, ec);
-  std::filesystem::remove_all(dir_, ec);
+  scratch_.reset();
+  dir_.clear();
 }
 
 std::unique_ptr<VELD_IDB::VELD_ImageDataBase> CatalogDir::OpenCatalog() const {

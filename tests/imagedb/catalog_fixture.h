@@ -7,10 +7,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "imagedb/exceptions.h"
 #include "imagedb/image_database.h"
+#include "tests/support/scratch_dir.h"
 
 namespace veld::imagedb_test {
 
@@ -38,6 +40,7 @@ class CatalogDir : public ::testing::Test {
   void Copy(const std::string& from, const std::string& to) const;
 
  private:
+  std::optional<veld::test::ScratchDir> scratch_;
   std::string dir_;
 };
 

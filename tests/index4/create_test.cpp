@@ -202,4 +202,37 @@ TEST_F(CreateTest, ProductionIndexSetsTheTableFlagAndOpensWithTheTable) {
   EXPECT_EQ(d4recCount(data), 1);
 }
 
+// A production index may be created on a shared handle when the data file is of the Visual
+// FoxPro style, whatever style the context would give new files; other files need an exclusive open.
+TEST_F(CreateTest, ProductionIndexOnASharedHandleFollowsTheFileStyle) {
+  struct Case {
+    const char* what;
+    short fileStyle;     // compatibility the table is created with
+    short contextStyle;  // compatibility when the index is created
+    int expected;        // 0 or the error
+  };
+  const Case cases[] = {
+      {"Visual FoxPro file, context set to FoxPro 2.x", 30, 25, 0},
+      {"FoxPro 2.x file, context set to Visual FoxPro", 25, 30, E4_INDEX_CREATE_ACCESS},
+      {"Visual FoxPro file and context", 30, 30, 0},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = "style" + std::to_string(++n);
+    DATA4* created = create(name + ".dbf", {{"N", 'N', 5}}, c.fileStyle);
+    ASSERT_NE(created, nullptr);
+    ASSERT_EQ(d4close(created), 0);
+    c4.compatibility = c.fileStyle;
+    c4.accessMode = OPEN4_DENY_NONE;
+    DATA4* data = d4open(&c4, path(name + ".dbf").c_str());
+    ASSERT_NE(data, nullptr);
+    c4.compatibility = c.contextStyle;
+    const std::vector<TAG4INFO> tags = tagList({{"N", "N"}});
+    INDEX4* index = i4create(data, nullptr, tags.data());
+    EXPECT_EQ(index != nullptr ? 0 : takeError(), c.expected);
+    d4close(data);
+  }
+}
+
 }  // namespace

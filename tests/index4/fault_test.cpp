@@ -2,12 +2,14 @@
 // the N-th write (or every write from the N-th on) fails; afterwards the files are reopened and the
 // validator must find every tag consistent with the data file, unless an error was reported on the
 // way. Never a silently corrupt index.
+#include <optional>
+
 #include "platform/fault_env.h"
+#include "tests/support/fault_loop.h"
 #include "tests/index4/index4_fixture.h"
 
 namespace {
 
-using veld::platform::Env;
 using veld::platform::FaultEnv;
 using veld::platform::FaultOp;
 using veld::platform::FaultRule;
@@ -24,13 +26,11 @@ class IndexFaultTest : public Index4Test, public ::testing::WithParamInterface<F
  protected:
   void SetUp() override {
     Index4Test::SetUp();
-    savedLimit_ = i4cacheLimit();
     seed();
-    previous_ = Env::install(&fault_);
+    scope_.emplace(&fault_);
   }
   void TearDown() override {
-    Env::install(previous_);
-    i4cacheLimitSet(savedLimit_);
+    scope_.reset();
     Index4Test::TearDown();
   }
 
@@ -60,60 +60,59 @@ class IndexFaultTest : public Index4Test, public ::testing::WithParamInterface<F
   }
 
   FaultEnv fault_;
-  Env* previous_ = nullptr;
-  size_t savedLimit_ = 0;
+  std::optional<veld::platform::ScopedEnv> scope_;
   Bytes golden_dbf_, golden_cdx_;
 };
 
 TEST_P(IndexFaultTest, AppendsWithFiveTags) {
   const FaultMode mode = GetParam();
-  i4cacheLimitSet(mode.cacheLimit);
-  for (uint64_t n = 1;; ++n) {
-    writeFile(path("f.dbf"), golden_dbf_);
-    writeFile(path("f.cdx"), golden_cdx_);
-    c4.accessMode = mode.accessMode;
-    DATA4* d = d4open(&c4, path("f.dbf").c_str());
-    ASSERT_NE(d, nullptr);
-    ASSERT_NE(i4open(d, path("f.cdx").c_str()), nullptr);
-    c4.accessMode = OPEN4_DENY_NONE;
-    FaultRule rule;
-    rule.op = FaultOp::write;
-    rule.nth = n;
-    rule.sticky = mode.sticky;
-    fault_.arm(rule);
-    bool reported = false;
-    for (long i = 401; i <= 400 + mode.appends && !reported; ++i) {
-      const int rc = add(d, i);
-      if (rc != 0) {
-        reported = true;
-        EXPECT_LT(rc, 0) << "a write fault comes back as an error";
-      }
-    }
-    // The appends of one session are also changed: a fault may land in a rewrite as well.
-    if (!reported && d4go(d, 405) == 0) {
-      f4assignLong(d4field(d, "pathID"), 99);
-      reported = d4write(d, -1) != 0;
-    }
-    if (d4close(d) != 0) reported = true;
-    const bool injected = fault_.injected() > 0;
-    fault_.disarm();
-    error4set(&c4, 0);
-    // Reopen and check.
-    DATA4* again = d4open(&c4, path("f.dbf").c_str());
-    INDEX4* index = again ? i4open(again, path("f.cdx").c_str()) : nullptr;
-    I4CHECK report;
-    const int check = index ? i4check(index, again, &report) : c4.errorCode;
-    if (!reported) {
-      ASSERT_EQ(check, 0) << "write " << n << ": no error reported, yet " << (index ? report.problem : "no index");
-    }
-    if (again) d4close(again);
-    error4set(&c4, 0);
-    if (!injected) {
-      std::printf("%s: %llu writes\n", mode.what, static_cast<unsigned long long>(n - 1));
-      break;
-    }
-    ASSERT_LT(n, 1000u);
-  }
+  c4.memIndexCache = mode.cacheLimit;
+  DATA4* d = nullptr;
+  bool reported = false;
+  FaultRule rule;
+  rule.op = FaultOp::write;
+  rule.sticky = mode.sticky;
+  const uint64_t writes = veld::test::ForEachFailedWrite(
+      fault_, rule, 1000,
+      [&](uint64_t) {
+        writeFile(path("f.dbf"), golden_dbf_);
+        writeFile(path("f.cdx"), golden_cdx_);
+        c4.accessMode = mode.accessMode;
+        d = d4open(&c4, path("f.dbf").c_str());
+        ASSERT_NE(d, nullptr);
+        ASSERT_NE(i4open(d, path("f.cdx").c_str()), nullptr);
+        c4.accessMode = OPEN4_DENY_NONE;
+      },
+      [&](uint64_t) {
+        reported = false;
+        for (long i = 401; i <= 400 + mode.appends && !reported; ++i) {
+          const int rc = add(d, i);
+          if (rc != 0) {
+            reported = true;
+            EXPECT_LT(rc, 0) << "a write fault comes back as an error";
+          }
+        }
+        // The appends of one session are also changed: a fault may land in a rewrite as well.
+        if (!reported && d4go(d, 405) == 0) {
+          f4assignLong(d4field(d, "pathID"), 99);
+          reported = d4write(d, -1) != 0;
+        }
+        if (d4close(d) != 0) reported = true;
+      },
+      [&](uint64_t n, bool) {
+        error4set(&c4, 0);
+        // Reopen and check.
+        DATA4* again = d4open(&c4, path("f.dbf").c_str());
+        INDEX4* index = again ? i4open(again, path("f.cdx").c_str()) : nullptr;
+        I4CHECK report;
+        const int check = index ? i4check(index, again, &report) : c4.errorCode;
+        if (!reported) {
+          EXPECT_EQ(check, 0) << "write " << n << ": no error reported, yet " << (index ? report.problem : "no index");
+        }
+        if (again) d4close(again);
+        error4set(&c4, 0);
+      });
+  std::printf("%s: %llu writes\n", mode.what, static_cast<unsigned long long>(writes));
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, IndexFaultTest,

@@ -63,29 +63,32 @@ TEST_F(KeysTest, SortReturnsEntriesInOrder) {
   struct Case {
     const char* what;
     unsigned keyLen;
-    bool spill;
+    size_t spill;  // memory limit of a sort that spills (pool 2048 bytes); 0: in memory
     bool recordsAscending;
     long count;
     uint32_t distinct;  // few: many equal keys
   };
   const Case cases[] = {
-      {"spilled and merged", 4, true, true, 5000, 700},
-      {"in memory, short entries", 8, false, true, 20000, 300},
-      {"in memory, short entries, all distinct", 8, false, true, 20000, 1u << 30},
-      {"in memory, records out of order", 8, false, false, 20000, 300},
-      {"in memory, four-byte keys", 4, false, true, 20000, 50},
-      {"in memory, long keys", 20, false, true, 20000, 300},
+      {"spilled and merged", 4, 8192, true, 5000, 700},
+      // 4096 bytes are the pointer array alone: no block can be had, the array's tail holds entries
+      {"spilled with no room for a block", 4, 4096, true, 5000, 700},
+      {"spilled with no room for a block, long keys", 40, 4096, false, 3000, 1u << 30},
+      {"in memory, short entries", 8, 0, true, 20000, 300},
+      {"in memory, short entries, all distinct", 8, 0, true, 20000, 1u << 30},
+      {"in memory, records out of order", 8, 0, false, 20000, 300},
+      {"in memory, four-byte keys", 4, 0, true, 20000, 50},
+      {"in memory, long keys", 20, 0, true, 20000, 300},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::mt19937 rng(5);
     using Entry = std::pair<std::string, long>;  // keys compare as unsigned bytes
     std::vector<Entry> want;
-    const size_t savedLimit = sort4memoryLimit();
+    const size_t savedLimit = c4.memSortLimit;
     const unsigned savedPool = c4.memSizeSortPool;
     if (c.spill) {
       c4.memSizeSortPool = 2048;
-      sort4memoryLimitSet(8192);
+      c4.memSortLimit = c.spill;
     }
     SORT4 sort;
     ASSERT_EQ(sort4init(&sort, &c4, c.keyLen, 0), 0);
@@ -110,7 +113,7 @@ TEST_F(KeysTest, SortReturnsEntriesInOrder) {
       got.emplace_back(std::string(reinterpret_cast<const char*>(k), c.keyLen), rec);
     }
     EXPECT_EQ(sort4free(&sort), 0);
-    sort4memoryLimitSet(savedLimit);
+    c4.memSortLimit = savedLimit;
     c4.memSizeSortPool = savedPool;
     EXPECT_TRUE(got == want);
   }

@@ -16,6 +16,7 @@
 
 #include "engine/index4/sort4.h"
 #include "tests/index4/index4_fixture.h"
+#include "tests/support/seed.h"
 
 namespace {
 
@@ -55,17 +56,12 @@ struct ModelMode {
 
 class ModelTest : public Index4Test, public ::testing::WithParamInterface<ModelMode> {
  protected:
-  static constexpr size_t kDefaultPendingLimit = size_t{16} << 20;
   void SetUp() override {
     Index4Test::SetUp();
     if (GetParam().exclusive) {
       c4.accessMode = OPEN4_DENY_RW;
-      t4pendingLimitSet(GetParam().pendingLimit);
+      c4.memHeldBackKeys = GetParam().pendingLimit;
     }
-  }
-  void TearDown() override {
-    t4pendingLimitSet(kDefaultPendingLimit);
-    Index4Test::TearDown();
   }
 
   using Model = std::set<Entry>;  // (key, record) in byte order
@@ -275,11 +271,11 @@ class ModelTest : public Index4Test, public ::testing::WithParamInterface<ModelM
 };
 
 TEST_P(ModelTest, RandomOperationsAgainstOrderedModel) {
-  const char* seedText = std::getenv("VELD_INDEX_SEED");
   const char* opsText = std::getenv("VELD_INDEX_OPS");
-  const uint64_t seed = seedText ? std::strtoull(seedText, nullptr, 10) : std::random_device{}();
+  const uint64_t seed = veld::test::TestSeed();
+  veld::test::SeedTrace trace(seed);
   const long ops = opsText ? std::atol(opsText) : 3000;
-  std::printf("model test seed %llu (VELD_INDEX_SEED=%llu replays it), %ld operations\n",
+  std::printf("model test seed %llu (VELD_SEED=%llu replays it), %ld operations\n",
               static_cast<unsigned long long>(seed), static_cast<unsigned long long>(seed), ops);
   rng.seed(seed);
   c4.errDefaultUnique = 20;
@@ -333,13 +329,13 @@ TEST_P(ModelTest, RandomOperationsAgainstOrderedModel) {
   ASSERT_EQ(d4close(data), 0);
   const Bytes inMemory = readFile(path("m.cdx"));
   writeFile(path("m.cdx"), before);
-  const size_t savedLimit = sort4memoryLimit();
+  const size_t savedLimit = c4.memSortLimit;
   const unsigned savedPool = c4.memSizeSortPool;
   c4.memSizeSortPool = 2048;
-  sort4memoryLimitSet(8192);
+  c4.memSortLimit = 8192;
   open();
   const int rc = d4reindex(data);
-  sort4memoryLimitSet(savedLimit);
+  c4.memSortLimit = savedLimit;
   c4.memSizeSortPool = savedPool;
   ASSERT_EQ(rc, 0);
   compareAll();

@@ -205,8 +205,7 @@ TEST_F(TreeTest, UniqueSettings) {
 // One node budget serves every index of a context: filling a second table's index makes the first
 // (idle) one give its nodes back first, and both stay sound and complete.
 TEST_F(TreeTest, IdleIndexesGiveWayToTheBusyOne) {
-  const std::size_t saved = i4cacheLimit();
-  i4cacheLimitSet(std::size_t{96} << 10);
+  c4.memIndexCache = std::size_t{96} << 10;
   DATA4* tables[2] = {createTable("a", {{"N", 'I', 4}}), createTable("b", {{"N", 'I', 4}})};
   INDEX4* indexes[2] = {createIndex(tables[0], "a", {{"K", "N"}}), createIndex(tables[1], "b", {{"K", "N"}})};
   ASSERT_TRUE(tables[0] && tables[1] && indexes[0] && indexes[1]);
@@ -225,7 +224,6 @@ TEST_F(TreeTest, IdleIndexesGiveWayToTheBusyOne) {
     EXPECT_EQ(i4check(indexes[t], tables[t], &report), 0) << report.problem;
     EXPECT_EQ(entries(i4tag(indexes[t], "K")).size(), 6000u);
   }
-  i4cacheLimitSet(saved);
 }
 
 }  // namespace

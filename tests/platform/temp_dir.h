@@ -1,9 +1,8 @@
-// A scratch directory for one test, removed with everything in it when the test ends, and the
-// small file helpers and printers the platform tests share.
+// The scratch folder of the platform tests (the shared one of tests/support), and the small file
+// helpers and printers they share.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <memory>
@@ -11,6 +10,7 @@
 #include <string>
 
 #include "platform/env.h"
+#include "tests/support/scratch_dir.h"
 
 namespace veld::platform {
 
@@ -23,25 +23,11 @@ inline void PrintTo(SysError e, std::ostream* os) {
 
 namespace veld::platform::test {
 
-class TempDir {
+// The shared scratch folder, whose path the platform tests join names to as text.
+class TempDir : public veld::test::ScratchDir {
  public:
-  TempDir() {
-    const char* base = getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/veld-platform-XXXXXX";
-    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const std::string& path() const { return path_; }
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
+  TempDir() : ScratchDir("platform") {}
+  std::string path() const { return ScratchDir::path().string(); }
 };
 
 inline OpenOptions opts(Disposition d, Access a = Access::readWrite, ShareMode s = ShareMode::denyNone) {

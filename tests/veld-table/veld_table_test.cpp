@@ -1,48 +1,16 @@
 // veld-table as people use it: create, append, dump (text and JSON), pack and check, with the exit
 // statuses 0 (done), 1 (engine error or unsound table) and 2 (usage), run as a separate process.
-#include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "tests/veld-table/veld_table_fixture.h"
+
 namespace {
 
-struct ToolResult {
-  int status;
-  std::string out;  // standard output and standard error together
-};
-
-class VeldTableTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "veld-table-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
-  // Runs the tool in the scratch folder; arguments are single-quoted for the shell.
-  ToolResult run(const std::vector<std::string>& args) {
-    std::string command = "cd '" + dir_.string() + "' && '" + std::string(VELD_BINARY_DIR) + "/tools/veld-table'";
-    for (const std::string& a : args) command += " '" + a + "'";
-    command += " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    ToolResult r{-1, ""};
-    if (!pipe) return r;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) r.out.append(buffer, n);
-    const int status = pclose(pipe);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-  }
-  std::filesystem::path dir_;
-};
+using VeldTableTest = VeldTableFixture;
+using veld::test::ToolResult;
 
 TEST_F(VeldTableTest, CreateAppendDumpPackCheck) {
   ASSERT_EQ(run({"create", "t.dbf", "ID:I", "NAME:W:63", "NOTE:M", "WHEN:B", "CODE:C:4", "N:N:6:2", "D:D", "L:L"}).status, 0);

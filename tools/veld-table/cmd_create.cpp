@@ -1,5 +1,6 @@
 // veld-table create [--fox2x] FILE NAME:TYPE[:LEN[:DEC]]...: a new table in Visual FoxPro style
 // (FoxPro 2.x style with --fox2x); an existing file is not replaced.
+#include <cctype>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -27,7 +28,7 @@ bool parseFieldDefinition(const std::string& definition, std::string* name, FIEL
   parts.push_back(definition.substr(start));
   if (parts.size() < 2 || parts.size() > 4 || parts[0].empty() || parts[1].size() != 1) return false;
   *name = parts[0];
-  *info = FIELD4INFO{nullptr, static_cast<short>(parts[1][0]), 0, 0, 0};
+  *info = FIELD4INFO{nullptr, static_cast<short>(std::toupper(static_cast<unsigned char>(parts[1][0]))), 0, 0, 0};
   if (parts.size() > 2 && !parseNumber(parts[2], &info->len)) return false;
   if (parts.size() > 3 && !parseNumber(parts[3], &info->dec)) return false;
   return true;

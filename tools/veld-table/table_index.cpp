@@ -21,7 +21,22 @@ int toolOpenBesideIndex(ToolContext& tool, DATA4* data) {
   return kExitOk;
 }
 
+namespace {
+
+// The index of data stored in the file cdx, when the table already has it open (its production
+// index, opened with the table when its header says it has one).
+INDEX4* findOpenIndex(DATA4* data, const std::string& cdx) {
+  for (INDEX4* i = data->indexes; i; i = i->next) {
+    std::error_code ec;
+    if (std::filesystem::equivalent(i4fileName(i), cdx, ec)) return i;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 INDEX4* toolOpenIndex(ToolContext& tool, DATA4* data, const std::string& cdx) {
+  if (INDEX4* open = findOpenIndex(data, cdx)) return open;
   INDEX4* index = i4open(data, cdx.c_str());
   if (!index) tool.failed(cdx);
   return index;
@@ -39,10 +54,8 @@ TAG4* toolOpenTag(ToolContext& tool, DATA4* data, const std::string& cdx, const 
 }
 
 int toolCheckIndex(ToolContext& tool, DATA4* data, const std::string& cdx) {
-  INDEX4* index = nullptr;
-  for (INDEX4* i = data->indexes; i; i = i->next)
-    if (std::filesystem::equivalent(i4fileName(i), cdx)) index = i;
-  if (!index && !(index = toolOpenIndex(tool, data, cdx))) return kExitFailed;
+  INDEX4* index = toolOpenIndex(tool, data, cdx);
+  if (!index) return kExitFailed;
   I4CHECK report;
   const int rc = i4check(index, data, &report);
   for (int t = 0; t < report.tags && t < 64; ++t)

@@ -1,40 +1,16 @@
 // veld-table's index commands run as a separate process: building an index from --tag definitions,
 // listing tags, records in tag order and seeks, rebuilding, checking (sound and damaged files), the
 // index beside a table kept current by append and pack, and the refusals with their statuses.
-#include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <initializer_list>
 #include <string>
+
+#include "tests/veld-table/veld_table_fixture.h"
 
 namespace {
 
-class IndexCommandsTest : public ::testing::Test {
+class IndexCommandsTest : public VeldTableFixture {
  protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "veld-table-index-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
-  // Exit status of the tool with these arguments; its output (both streams) goes to out_.
-  int tool(std::initializer_list<std::string> args) {
-    const std::filesystem::path log = dir_ / "out.txt";
-    std::string line = "cd '" + dir_.string() + "' && '" VELD_BINARY_DIR "/tools/veld-table'";
-    for (const std::string& a : args) line += " '" + a + "'";
-    line += " >'" + log.string() + "' 2>&1";
-    const int status = std::system(line.c_str());
-    std::ifstream in(log);
-    out_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  bool saw(const std::string& text) const { return out_.find(text) != std::string::npos; }
-
   void imageTable() {
     ASSERT_EQ(tool({"create", "img.dbf", "imageID:I", "pathID:I", "fnHash:I", "Date:B"}), 0) << out_;
     const char* rows[][4] = {{"5", "1", "50", "3.5"}, {"3", "2", "30", "1.25"}, {"9", "1", "90", "7"}, {"1", "2", "10", "3.5"}};
@@ -44,9 +20,6 @@ class IndexCommandsTest : public ::testing::Test {
               0)
         << out_;
   }
-
-  std::filesystem::path dir_;
-  std::string out_;
 };
 
 TEST_F(IndexCommandsTest, BuildListSeekCheck) {
@@ -69,6 +42,30 @@ TEST_F(IndexCommandsTest, BuildListSeekCheck) {
   EXPECT_EQ(tool({"check", "img.dbf", "img.cdx"}), 0) << out_;
   EXPECT_TRUE(saw("img.cdx: tag LOC_IDX: 4 keys") && saw("img.cdx: sound")) << out_;
   EXPECT_EQ(tool({"reindex", "img.dbf", "img.cdx"}), 0) << out_;
+}
+
+// A table that another engine has written to carries the production-index flag, so the table opens
+// its index itself: the commands use that index instead of opening it a second time.
+TEST_F(IndexCommandsTest, TableWithTheProductionFlagUsesTheIndexItOpened) {
+  imageTable();
+  {
+    std::fstream f(dir_ / "img.dbf", std::ios::in | std::ios::out | std::ios::binary);
+    f.seekg(28);
+    char flags = 0;
+    f.read(&flags, 1);
+    flags |= 0x01;
+    f.seekp(28);
+    f.write(&flags, 1);
+  }
+  ASSERT_EQ(tool({"list", "img.dbf", "img.cdx", "IID_IDX"}), 0) << out_;
+  EXPECT_EQ(out_.substr(0, 2), "4:") << out_;
+  EXPECT_EQ(tool({"seek", "img.dbf", "img.cdx", "IID_IDX", "9"}), 0) << out_;
+  EXPECT_TRUE(saw("found (0)\n3: IMAGEID=9")) << out_;
+  EXPECT_EQ(tool({"check", "img.dbf", "img.cdx"}), 0) << out_;
+  // The number keys of the descending date tag end in zero bytes; counted without the table
+  // handle, they are still all there.
+  EXPECT_EQ(tool({"tags", "img.cdx"}), 0) << out_;
+  EXPECT_TRUE(saw("duplicates allowed, descending, key length 8, 4 keys")) << out_;
 }
 
 TEST_F(IndexCommandsTest, ChangesKeepTheIndexBesideCurrent) {
