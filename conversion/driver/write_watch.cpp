@@ -79,10 +79,13 @@ class WatchFront final : public platform::EnvWrapper {
   std::vector<WriteWatch*> watches_;
 };
 
-// The installed front and the Env it was put in front of, while any watch lives.
+// The installed front (null while no watch lives) and the Env it was put in front of. A front is
+// never deleted: a thread may still be calling the one it read as current just before it was taken
+// out. One is kept per Env put behind it (in practice the POSIX one, or a test's).
 std::mutex frontMutex;
 WatchFront* front = nullptr;
 platform::Env* frontPrevious = nullptr;
+std::vector<WatchFront*> fronts;
 
 }  // namespace
 
@@ -90,7 +93,10 @@ WriteWatch::WriteWatch(const std::string& folder) : folder_(platform::nativePath
   if (!folder_.empty() && folder_.back() != '/') folder_ += '/';
   std::lock_guard<std::mutex> g(frontMutex);
   if (front == nullptr) {
-    front = new WatchFront(platform::Env::current());
+    platform::Env* current = platform::Env::current();
+    for (WatchFront* f : fronts)
+      if (f->target() == current) front = f;
+    if (front == nullptr) fronts.push_back(front = new WatchFront(current));
     frontPrevious = platform::Env::install(front);
   }
   front->Add(this);
@@ -100,7 +106,6 @@ WriteWatch::~WriteWatch() {
   std::lock_guard<std::mutex> g(frontMutex);
   if (!front->Remove(this)) return;
   platform::Env::install(frontPrevious);
-  delete front;
   front = nullptr;
 }
 

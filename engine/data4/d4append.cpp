@@ -112,6 +112,7 @@ int d4append(DATA4* data) {
       // which writes the records out first.
       if (heldBefore || dfile->file.bufferWrites) {
         dfile->headerUpdate = 1;
+        dfile->countOwed = 1;
       } else if ((rc = dfile4updateHeader(dfile)) != 0) {
         headerFailed = true;
         dfile->recCount = static_cast<unsigned long>(count);

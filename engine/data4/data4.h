@@ -113,6 +113,7 @@ struct DATA4FILE {
 
   int fileChanged;        // the data file was written since open or the last header update
   int headerUpdate;       // the header must be rewritten on flush, unlock or close
+  int countOwed;          // records this handle appended are not yet counted in the header on disk
   int readOnly;           // opened read-only (file attribute or c4->readOnly)
   int accessMode;         // share mode of the first open
   int isTemp;             // remove the files on the last close

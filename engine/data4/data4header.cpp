@@ -11,11 +11,11 @@ int dfile4updateHeader(DATA4FILE* dfile) {
   dfile4stampDate(h);
   unsigned len = 3;
   // The count (and next auto-increment value) of a file others may append to is written only under
-  // the append or file lock, or while this handle still owes the count of its own append (its
+  // the append or file lock, or while this handle still owes the count of its own appends (their
   // header write failed at the unlock): a count known from before another process's appends would
-  // take their records away. Otherwise only the date is written.
+  // take their records away. Otherwise (a record rewritten, say) only the date is written.
   const bool countOurs = dfile->accessMode == OPEN4_DENY_RW || dfile->appendLockHolder != nullptr ||
-                         dfile->fileLockHolder != nullptr || dfile->headerUpdate;
+                         dfile->fileLockHolder != nullptr || dfile->countOwed;
   if (dfile->recCountKnown && countOurs) {
     x4put32le(h + 4, static_cast<uint32_t>(dfile->recCount));
     len = 7;
@@ -29,6 +29,7 @@ int dfile4updateHeader(DATA4FILE* dfile) {
   if (dfile->recCountKnown && countOurs && !dfile->file.bufferWrites) dfile->recCountOnDisk = dfile->recCount;
   dfile->headerUpdate = 0;
   dfile->fileChanged = 0;
+  if (countOurs) dfile->countOwed = 0;
   return 0;
 }
 
