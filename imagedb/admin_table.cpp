@@ -38,15 +38,19 @@ void CAdministrativeInfo::Init(const char* name, bool restore) {
 }
 
 int32_t CAdministrativeInfo::NextID(const char* field, bool increment, int failLine) {
-  d4top(data_);
   FIELD4* counter = d4field(data_, field);
-  const int32_t value = ReadInt(counter);
-  if (increment) {
-    d4lock(data_, 1);
-    AssignInt(counter, value + 1);
-    const int rc = d4unlock(data_);
-    if (failLine != 0 && rc < 0) Raise(failLine, rc);
+  if (!increment) {
+    d4top(data_);
+    return ReadInt(counter);
   }
+  // The record is read under its lock: a value read before it may have been handed out since by
+  // another process.
+  d4lock(data_, 1);
+  d4go(data_, 1);
+  const int32_t value = ReadInt(counter);
+  AssignInt(counter, value + 1);
+  const int rc = d4unlock(data_);
+  if (failLine != 0 && rc < 0) Raise(failLine, rc);
   return value;
 }
 

@@ -79,7 +79,11 @@ void CAlbumImagesTable::SetAlbumImageCaption(int32_t albumID, int32_t imageID, s
   const std::string key = PairKey(albumID, imageID);
   d4tagSelect(data_, Tag(kAimA_I_IDX));
   if (const int rc = d4seek(data_, key.c_str())) Raise(kLineAlbumImageNotFound, rc);
+  // The record is written before the call returns (the unlock writes it), not when the table
+  // next moves: a process ended before that would lose a caption it was told was stored.
+  d4lock(data_, d4recNo(data_));
   AssignWide(Field(kAimCaption), caption);
+  if (const int rc = d4unlock(data_); rc < 0) Raise(kLineAlbumImageNotFound, rc);
 }
 
 }  // namespace VELD_DB

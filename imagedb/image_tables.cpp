@@ -50,14 +50,15 @@ void CImageTable::AddImage(VELD_IDB::ImageRecord& record) {
   // then, so looking it up a second time would find the same row.
   int32_t pathID = 0;
   std::u16string fileName;
-  if (FindImage(record.path, &pathID, &fileName) != 0)
-    throw new VELD_IDB::CB_Exception(kDuplicateImageText, context(), R4_UNIQUE);
-
-  StartAppend(true);
   // Every added image advances the counter by one; an image without an ID takes the value before
   // the advance. The advance comes before the append: should it fail, no stored image holds an ID
   // that the counter would hand out again.
-  const int32_t next = admin.NextID("imageID", true, kLineAddImage);
+  const int32_t next = UnderAppendLock([&] {
+    if (FindImage(record.path, &pathID, &fileName) != 0)
+      throw new VELD_IDB::CB_Exception(kDuplicateImageText, context(), R4_UNIQUE);
+    return admin.NextID("imageID", true, kLineAddImage);
+  });
+  StartAppend(true);
   if (record.imageID == 0) record.imageID = next;
   AssignInt(Field(kImgImageID), record.imageID);
   const std::u16string_view name = fileName;

@@ -28,18 +28,29 @@ void CPathNameTable::FindOrAddPath(std::u16string_view fullPath, int32_t* pathID
   FIELD4* path = Field(kPthPath);
   const std::u16string_view stored =
       std::u16string_view(directory).substr(0, f4len(path) / 2);
-  d4tagSelect(data_, Tag(kPthHash_IDX));
-  for (int rc = d4seekDouble(data_, hash); rc == 0; rc = d4seekNextDouble(data_, hash)) {
-    if (d4deleted(data_)) continue;
-    if (EqualIgnoringCase(ReadWide(path), stored)) {
-      *pathID = ReadInt(Field(kPthPathID));
-      return;
+  auto find = [&] {
+    d4tagSelect(data_, Tag(kPthHash_IDX));
+    for (int rc = d4seekDouble(data_, hash); rc == 0; rc = d4seekNextDouble(data_, hash)) {
+      if (d4deleted(data_)) continue;
+      if (EqualIgnoringCase(ReadWide(path), stored)) {
+        *pathID = ReadInt(Field(kPthPathID));
+        return true;
+      }
     }
+    return false;
+  };
+  if (find()) return;
+  // Looked up again under the append lock: another process may have added it meanwhile (0: found;
+  // the counter starts at 1).
+  const int32_t id = UnderAppendLock([&] {
+    return find() ? 0 : owner_->Require(owner_->administrativeInfo()).NextID("pathID", true, kLineAddPath);
+  });
+  if (id == 0) {
+    ReleaseAppendLock();
+    return;
   }
-
-  const int32_t id = owner_->Require(owner_->administrativeInfo()).NextID("pathID", true, kLineAddPath);
   *pathID = id;
-  StartAppend(false);
+  StartAppend(true);
   AssignInt(Field(kPthPathID), id);
   AssignWide(path, directory);
   AssignInt(Field(kPthPathHash), int32_t(hash));

@@ -229,6 +229,10 @@ void CTableBase::StartAppend(bool lock) {
   d4blank(data_);
 }
 
+void CTableBase::LockAppend() { d4lockAppend(data_); }
+
+void CTableBase::ReleaseAppendLock() { d4unlock(data_); }
+
 void CTableBase::FinishAppend(int line, bool unlock) {
   if (const int rc = d4append(data_)) Raise(line, rc);
   // The unlock writes the record, the header and the index changes out; a failure there is the
@@ -241,8 +245,10 @@ int32_t CTableBase::StartNamedAppend(std::u16string_view title, TAG4* tag, int d
                                      int appendLine) {
   BeginOperation();
   CAdministrativeInfo& admin = owner_->Require(owner_->administrativeInfo());
-  if (!title.empty() && FindName(tag, Field(1), title) != 0) Raise(duplicateLine, R4_UNIQUE);
-  const int32_t id = admin.NextID(counter, true, appendLine);
+  const int32_t id = UnderAppendLock([&] {
+    if (!title.empty() && FindName(tag, Field(1), title) != 0) Raise(duplicateLine, R4_UNIQUE);
+    return admin.NextID(counter, true, appendLine);
+  });
   StartAppend(true);
   AssignInt(Field(0), id);
   AssignWide(Field(1), title);

@@ -76,6 +76,21 @@ class CTableBase {
   [[noreturn]] void Raise(int line, int result) const;
   // d4lockAppend (when lock), d4appendStart without memos, d4blank.
   void StartAppend(bool lock);
+  // Runs body (the look-ups and the counter of an add) holding the table's append lock, so that
+  // another process adding the same row waits and then finds it; a failure releases the lock.
+  // The lock stays held for the append that follows, which releases it.
+  template <typename Body>
+  auto UnderAppendLock(Body body) -> decltype(body()) {
+    LockAppend();
+    try {
+      return body();
+    } catch (...) {
+      ReleaseAppendLock();
+      throw;
+    }
+  }
+  void LockAppend();
+  void ReleaseAppendLock();
   // d4append; nonzero raises at line; zero is followed by d4unlock when unlock is set, and an
   // unlock that fails to write raises at line too.
   void FinishAppend(int line, bool unlock);

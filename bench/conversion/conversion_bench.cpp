@@ -5,12 +5,17 @@
 // copying the new catalog's bytes with cp. Also the time per pass, the peak memory of the
 // conversion (a child process of its own), and the time per image across sizes.
 //
-//   conversion_bench [--sizes 10000,100000,1000000] [--engine-limit 100000] [--dir SCRATCH]
+// Also the check of each catalog against the conversion into memory, and the report's cost: the
+// conversion into the image database with and without collecting the report, --rounds times each
+// (default 3), the median of each.
+//
+//   conversion_bench [--sizes 10000,100000,1000000] [--engine-limit 100000] [--rounds N] [--dir SCRATCH]
 #include "bench/release_only.h"
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -60,6 +65,7 @@ veld::mkcatalog::RandomOptions Shape(size_t images) {
 
 struct Result {
   ConversionStats stats;
+  double seconds = 0;  // wall-clock time of the Convert or Check call
   int hr = 0;
   long peakKiB = 0;
   double cpuSeconds = 0;  // user and system time of the converting process
@@ -76,9 +82,14 @@ double ChildrenCpuSeconds() {
   return CpuSeconds(u);
 }
 
-// Converts dir in a child process (into the image database, or into memory); its statistics come
-// back through a pipe, its peak resident memory from the kernel.
-Result ConvertInChild(const std::string& dir, bool inMemory) {
+// How a child process runs: converts into memory or into the image database, with or without the
+// conversion report, or checks the old catalog (reading it and running the passes into memory,
+// collecting the report and the blockers, writing nothing).
+enum class Run { kMemory, kCatalog, kCatalogWithoutReport, kCheck };
+
+// Runs dir in a child process; its statistics come back through a pipe, its peak resident memory
+// from the kernel.
+Result ConvertInChild(const std::string& dir, Run run) {
   int fds[2];
   if (pipe(fds) != 0) std::exit(1);
   std::fflush(stdout);
@@ -86,13 +97,17 @@ Result ConvertInChild(const std::string& dir, bool inMemory) {
   if (pid == 0) {
     close(fds[0]);
     veld::conversion::ConvertJ2CB driver;
-    if (inMemory) driver.SetTargetFactory([](const std::u16string&) { return std::make_unique<MemoryTarget>(); });
+    if (run == Run::kMemory)
+      driver.SetTargetFactory([](const std::u16string&) { return std::make_unique<MemoryTarget>(); });
+    driver.SetReporting(run != Run::kCatalogWithoutReport);
     std::u16string wide;
     veld::platform::narrowToWide(veld::platform::kCodePageUtf8, dir, &wide);
     char needed = 0;
     driver.ConversionNeeded(wide.c_str(), &needed);
     Result r;
-    r.hr = driver.Convert();
+    const auto start = std::chrono::steady_clock::now();
+    r.hr = run == Run::kCheck ? (driver.Check() == driver.kCheckUnreadable ? -1 : 0) : driver.Convert();
+    r.seconds = Seconds(start);
     if (r.hr != 0) std::fprintf(stderr, "conversion_bench: %s\n", driver.LastError().c_str());
     r.stats = driver.Stats();
     if (write(fds[1], &r, sizeof r) != ssize_t(sizeof r)) _exit(1);
@@ -108,6 +123,17 @@ Result ConvertInChild(const std::string& dir, bool inMemory) {
   r.peakKiB = usage.ru_maxrss;
   r.cpuSeconds = CpuSeconds(usage);
   return r;
+}
+
+struct ReportCost {
+  size_t images;
+  double with, without;        // wall-clock seconds
+  double withCpu, withoutCpu;  // CPU seconds of the converting process
+};
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
 // One line of the results table; the floor's copy part is 0 for the conversion into memory.
@@ -143,6 +169,7 @@ int main(int argc, char** argv) {
   if (veld::bench::refusesDebugBuild("conversion_bench")) return 1;
   std::vector<size_t> sizes = {10000, 100000};
   size_t engineLimit = 100000;
+  int rounds = 3;
   std::string scratch = fs::temp_directory_path().string();
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--sizes") == 0 && i + 1 < argc) {
@@ -153,8 +180,11 @@ int main(int argc, char** argv) {
       engineLimit = std::strtoull(argv[++i], nullptr, 10);
     } else if (std::strcmp(argv[i], "--dir") == 0 && i + 1 < argc) {
       scratch = argv[++i];
+    } else if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
+      rounds = std::max(1, std::atoi(argv[++i]));
     } else {
-      std::fprintf(stderr, "usage: conversion_bench [--sizes N,N,...] [--engine-limit N] [--dir SCRATCH]\n");
+      std::fprintf(stderr,
+                   "usage: conversion_bench [--sizes N,N,...] [--engine-limit N] [--rounds N] [--dir SCRATCH]\n");
       return 2;
     }
   }
@@ -169,7 +199,8 @@ int main(int argc, char** argv) {
   // machine disturbs less.
   std::printf("%-8s %9s %9s %9s %9s %8s %9s %9s %8s %9s %9s\n", "target", "images", "convert", "export", "cp",
               "ratio", "cpu conv", "cpu floor", "ratio", "us/image", "peak MiB");
-  std::vector<std::pair<size_t, Result>> inMemory, inCatalog;
+  std::vector<std::pair<size_t, Result>> inMemory, inCatalog, checks;
+  std::vector<ReportCost> reportCost;
   for (const size_t images : sizes) {
     const std::string dir = scratch + "/veld-conversion-bench-" + std::to_string(images);
     fs::remove_all(dir);
@@ -185,14 +216,31 @@ int main(int argc, char** argv) {
       exportSeconds += Shell("mdb-export '" + mdb + "' '" + table.name + "' > /dev/null");
     const double cpuExport = ChildrenCpuSeconds() - cpuBefore;
 
-    const Result memory = ConvertInChild(dir, true);
+    const Result check = ConvertInChild(dir, Run::kCheck);
+    if (check.hr != 0) return 1;
+    checks.emplace_back(images, check);
+    const Result memory = ConvertInChild(dir, Run::kMemory);
     if (memory.hr != 0) return 1;
     PrintRow("memory", images, memory, exportSeconds, 0.0, cpuExport);
     inMemory.emplace_back(images, memory);
     fs::rename(dir + "/ImageCatalog.orig", mdb);
 
     if (images <= engineLimit) {
-      const Result r = ConvertInChild(dir, false);
+      // The report's cost: conversions with and without it, taking turns, the median of each.
+      std::vector<double> with, without, withCpu, withoutCpu;
+      for (int round = 0; round < rounds; ++round) {
+        for (const Run kind : {Run::kCatalog, Run::kCatalogWithoutReport}) {
+          const Result once = ConvertInChild(dir, kind);
+          if (once.hr != 0) return 1;
+          fs::rename(dir + "/ImageCatalog.orig", mdb);
+          for (const auto& file : fs::directory_iterator(dir))
+            if (file.path().filename() != "ImageCatalog.mdb") fs::remove_all(file.path());
+          (kind == Run::kCatalog ? with : without).push_back(once.seconds);
+          (kind == Run::kCatalog ? withCpu : withoutCpu).push_back(once.cpuSeconds);
+        }
+      }
+      reportCost.push_back({images, Median(with), Median(without), Median(withCpu), Median(withoutCpu)});
+      const Result r = ConvertInChild(dir, Run::kCatalog);
       if (r.hr != 0) return 1;
       const std::string copy = dir + ".copy";
       fs::remove_all(copy);
@@ -209,5 +257,17 @@ int main(int argc, char** argv) {
   }
   PrintPasses("into memory", inMemory);
   PrintPasses("into the image database", inCatalog);
+  std::printf("\ncheck (reads the old catalog, runs the passes into memory, writes nothing) against the\n"
+              "conversion into memory (the conversion's own reading, decoding and look-ups)\n");
+  for (size_t i = 0; i < checks.size() && i < inMemory.size(); ++i)
+    std::printf("%9zu images: check %.3f s, conversion into memory %.3f s, ratio %.2f; peak %.1f MiB\n", checks[i].first,
+                checks[i].second.seconds, inMemory[i].second.seconds,
+                checks[i].second.seconds / inMemory[i].second.seconds, double(checks[i].second.peakKiB) / 1024.0);
+  std::printf("\nthe report's cost, conversions into the image database, median of %d rounds each\n", rounds);
+  for (const ReportCost& c : reportCost)
+    std::printf("%9zu images: with the report %.3f s, without %.3f s, cost %+.1f%%; CPU %.3f s against %.3f s, "
+                "cost %+.1f%%\n",
+                c.images, c.with, c.without, 100.0 * (c.with / c.without - 1.0), c.withCpu, c.withoutCpu,
+                100.0 * (c.withCpu / c.withoutCpu - 1.0));
   return 0;
 }

@@ -30,7 +30,10 @@ const std::vector<TableFields>& SourceSchema() {
         "presentationDateSource", "imageWidth", "imageHeight", "latitude", "longitude", "GPSSource", "hidden",
         "archived", "PhotoOriginal", "internalStatusField"}},
       {"managedFolderTable", false, nullptr, {"pathNameID", "usage"}},
-      {"EXIFTable", true, "imageIDIndex", {"imageID", "date", "latitude", "longitude", "cameraMake", "cameraModel"}},
+      {"EXIFTable",
+       true,
+       "imageIDIndex",
+       {"imageID", "date", "latitude", "longitude", "cameraMake", "cameraModel"}},
       {"albumTable",
        false,
        nullptr,
@@ -91,8 +94,8 @@ bool ConvertJ2CB::ProbeSourceSchema() {
 ConvertJ2CB::CheckResult ConvertJ2CB::Check() {
   Reset();
   if (catalogPath_.empty() || !conversionNeeded_) {
-    lastError_ = "no old catalog to check (" + (catalogPath_.empty() ? std::string("no directory") : catalogPath_) +
-                 " does not exist)";
+    lastError_ = "no old catalog to check (" +
+                 (catalogPath_.empty() ? std::string("no directory") : catalogPath_) + " does not exist)";
     return kCheckUnreadable;
   }
   if (codePage_ == 0) codePage_ = platform::defaultAnsiCodePage();
@@ -139,7 +142,8 @@ std::string ConvertJ2CB::DuplicatesFound() {
   std::string list;
   for (const std::string& blocker : report_.blockers()) list += "\n  " + blocker;
   lastError_ = failure;
-  return list.empty() ? std::string() : "\nwhat stops the conversion of this catalog (veld-j2cb check lists it):" + list;
+  return list.empty() ? std::string()
+                      : "\nwhat stops the conversion of this catalog (veld-j2cb check lists it):" + list;
 }
 
 }  // namespace veld::conversion

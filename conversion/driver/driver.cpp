@@ -227,6 +227,7 @@ std::u16string ConvertJ2CB::Decode(const std::string& narrow) const { return Dec
 std::u16string ConvertJ2CB::DecodeNoted(const std::string& narrow, const char* table, int32_t sourceID,
                                         const char* field, Apostrophes rule) {
   std::u16string text = DecodeText(narrow, codePage_, rule);
+  if (!reporting_) return text;
   if (rule == Apostrophes::kRestore && narrow.find('>') != std::string::npos) {
     if (report_.WantsExample(ConversionReport::kApostrophe))
       report_.Add(ConversionReport::kApostrophe, table, sourceID, field, DecodeText(narrow, codePage_, Apostrophes::kKeep),
@@ -249,6 +250,7 @@ void ConvertJ2CB::NoteStoredForm(const std::u16string& text, const char* table, 
 
 void ConvertJ2CB::NoteImagePath(const std::string& narrowDirectory, const std::string& narrowName,
                                 const std::u16string& path, int32_t sourceID) {
+  if (!reporting_) return;
   if (narrowDirectory.find('>') != std::string::npos || narrowName.find('>') != std::string::npos) {
     if (report_.WantsExample(ConversionReport::kApostrophe))
       report_.Add(ConversionReport::kApostrophe, "imageTable", sourceID, "path",
@@ -270,7 +272,7 @@ void ConvertJ2CB::NoteImagePath(const std::string& narrowDirectory, const std::s
 }
 
 void ConvertJ2CB::NoteMissing(const char* table, int32_t sourceID, const char* field, int32_t reference) {
-  if (reference == 0) return;  // no reference at all
+  if (reference == 0 || !reporting_) return;  // no reference at all
   if (report_.WantsExample(ConversionReport::kMissingReference))
     report_.Add(ConversionReport::kMissingReference, table, sourceID, field, Number(reference), u"0");
   else
@@ -279,6 +281,7 @@ void ConvertJ2CB::NoteMissing(const char* table, int32_t sourceID, const char* f
 
 void ConvertJ2CB::NoteMerged(ConversionReport::Kind kind, const char* table, int32_t sourceID, const char* field,
                              const std::u16string& before, const std::u16string& after) {
+  if (!reporting_) return;
   report_.Add(kind, table, sourceID, field, before, after);
 }
 

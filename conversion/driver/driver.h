@@ -97,6 +97,8 @@ class ConvertJ2CB {
   const ConversionReport& Report() const { return report_; }
   // Examples kept per kind of alteration (20 unless set; verify wants them all).
   void SetReportExamples(size_t perKind) { reportExamples_ = perKind; }
+  // Off: no report is collected (for measuring what collecting it costs); on by default.
+  void SetReporting(bool on) { reporting_ = on; }
 
   // Seams for tests and benchmarks: where the new catalog is written (by default the image
   // database, opened or created in the directory it is given), the tick source of the progress
@@ -227,6 +229,7 @@ class ConvertJ2CB {
   uint64_t exifRefused_ = 0;  // EXIF rows of merged images, refused as their image has one
   ConversionReport report_;
   size_t reportExamples_ = 20;
+  bool reporting_ = true;
   // Identity by source identifier: the target album and keyword made from (or, for a keyword
   // refused as a repeated title, found for) each source row, by source identifier, first row wins.
   std::unordered_map<int32_t, int32_t> albumBySource_;

@@ -25,7 +25,8 @@ bool Refused(std::unordered_set<std::u16string>& stored, const std::u16string& t
 }  // namespace
 
 int32_t MemoryTarget::AddImage(const SourceImageRow& row) {
-  if (!images_.emplace(Fold(row.fullPath), nextImage_).second) throw TargetCatalogError(20, "Duplicate image name20");
+  if (!images_.emplace(Fold(row.fullPath), nextImage_).second)
+    throw TargetCatalogError(20, "Duplicate image name20");
   return nextImage_++;
 }
 

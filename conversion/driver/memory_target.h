@@ -42,7 +42,7 @@ class MemoryTarget final : public TargetCatalog {
 
   std::unordered_map<std::u16string, int32_t> images_;  // full path folded -> identifier
   int32_t nextImage_ = 1;
-  std::vector<std::u16string> albums_, keywords_;        // stored titles
+  std::vector<std::u16string> albums_, keywords_;                   // stored titles
   std::unordered_set<std::u16string> albumTitles_, keywordTitles_;  // albums' folded
   std::unordered_set<uint64_t> albumImages_, keywordImages_;
   std::unordered_set<int32_t> exif_;

@@ -106,7 +106,7 @@ void ConvertJ2CB::ConvertAlbumImages() {
 void ConvertJ2CB::ReportLeftOutRows(const SourceTable& originals) {
   // The new catalog has no table for the originals of edited images.
   const int32_t rows = originals->GetRecordCount();
-  if (rows <= 0) return;
+  if (!reporting_ || rows <= 0) return;
   // Examples name the image and file when the table has the usual fields; their values are not
   // needed, so a table without them is counted all the same.
   int32_t listed = 0;

@@ -19,7 +19,7 @@ void ConvertJ2CB::ConvertManagedFolders() {
     position_.sourceID = pathID;
     // A folder whose pathname row is missing is skipped.
     if (!paths->Seek("=", pathID)) {
-      report_.Add(ConversionReport::kNoPlace, "managedFolderTable", pathID, "pathNameID", Number(pathID), {});
+      if (reporting_) report_.Add(ConversionReport::kNoPlace, "managedFolderTable", pathID, "pathNameID", Number(pathID), {});
       continue;
     }
     const std::string path = paths.Text("pathName");
@@ -131,7 +131,7 @@ void ConvertJ2CB::ReportStrayExif(const SourceTable& exif) {
   // Every EXIF row met by its image was converted; only when the table holds more rows than that
   // is it read through, for rows of images that do not exist or second rows of one image.
   const int32_t rows = exif->GetRecordCount();
-  if (rows <= 0 || uint64_t(rows) == stats_.exifRows + exifRefused_) return;
+  if (!reporting_ || rows <= 0 || uint64_t(rows) == stats_.exifRows + exifRefused_) return;
   SourceTable all = OpenSourceTable(*sourceDatabase_, "EXIFTable");
   std::unordered_set<int32_t> seen;
   for (; !all->IsEOF(); all->MoveNext()) {

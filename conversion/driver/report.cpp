@@ -24,11 +24,21 @@ std::string Quote(const std::string& utf8) {
   std::string out = "\"";
   for (const char c : utf8) {
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         if (static_cast<unsigned char>(c) < 0x20) {
           char escaped[8];
@@ -45,8 +55,8 @@ std::string Quote(const std::string& utf8) {
 }  // namespace
 
 const char* ConversionReport::KindName(Kind kind) {
-  static const char* const kNames[kKindCount] = {"text-cut",     "apostrophe",    "missing-reference",
-                                                 "no-place",     "duplicate-merged", "image-merged",
+  static const char* const kNames[kKindCount] = {"text-cut",      "apostrophe",       "missing-reference",
+                                                 "no-place",      "duplicate-merged", "image-merged",
                                                  "album-renamed", "unrepresentable"};
   return kNames[kind];
 }

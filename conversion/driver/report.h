@@ -35,8 +35,8 @@ class ConversionReport {
     kUnrepresentable,   // characters the code page cannot hold, stored as U+FFFD
     kKindCount
   };
-  static const char* KindName(Kind kind);      // a short key, as in the JSON
-  static const char* KindText(Kind kind);      // what it means, for the summary
+  static const char* KindName(Kind kind);  // a short key, as in the JSON
+  static const char* KindText(Kind kind);  // what it means, for the summary
 
   // Examples kept per kind; the count always counts every alteration.
   explicit ConversionReport(size_t examplesPerKind = 20) : limit_(examplesPerKind) {}

@@ -3,10 +3,12 @@
 // Every offset taken from a row is checked against the row before it is used.
 #include "conversion/source_catalog/jet_rows.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "conversion/source_catalog/jet_long_value.h"
+#include "conversion/source_catalog/jet_row_layout.h"
 #include "conversion/source_catalog/jet_text.h"
 #include "conversion/source_catalog/jet_usage_map.h"
 
@@ -120,8 +122,9 @@ class RowReader {
     if (def_.varColumns > 0) {
       if (maskAt < 2 * width) Damaged(page, "no room for variable-column offsets");
       varCount = width == 1 ? row[maskAt - 1] : U16(row + maskAt - 2);
-      dataEnd =
-          jet3_ ? Jet3Offsets(row, n, maskAt, varCount, page) : Jet4Offsets(row, maskAt, varCount, page);
+      dataEnd = VariableOffsets(file_.layout(), row, n, maskAt, varCount, &offsets_);
+      if (dataEnd == 0)
+        Damaged(page, "variable-column count " + std::to_string(varCount) + " does not fit the row");
       for (size_t k = 0; k < varCount; ++k)
         if (offsets_[k] < width || offsets_[k] > offsets_[k + 1] || offsets_[k + 1] > dataEnd)
           Damaged(page, "variable-column offsets out of order");
@@ -143,29 +146,6 @@ class RowReader {
         f.present = false;
       }
     }
-  }
-
-  // Jet 4: u16 offsets downward from just below V; returns where the offsets table starts.
-  size_t Jet4Offsets(const uint8_t* row, size_t maskAt, size_t varCount, uint32_t page) {
-    if (maskAt < 2 + 2 * (varCount + 2)) Damaged(page, "variable-column count " + std::to_string(varCount));
-    offsets_.resize(varCount + 1);
-    for (size_t k = 0; k <= varCount; ++k) offsets_[k] = U16(row + maskAt - 4 - 2 * k);
-    return maskAt - 4 - 2 * varCount;
-  }
-
-  // Jet 3: u8 offsets plus 256 for every jump-table entry passed; returns where the offsets start.
-  size_t Jet3Offsets(const uint8_t* row, size_t n, size_t maskAt, size_t varCount, uint32_t page) {
-    size_t jumps = (n - 1) / 256;
-    if (maskAt < 2 + jumps + varCount + 1) Damaged(page, "variable-column count " + std::to_string(varCount));
-    const size_t offsetsAt = maskAt - 2 - jumps;        // offset 0; offset k at offsetsAt - k
-    if ((offsetsAt - varCount) / 256 < jumps) --jumps;  // the last jump entry is a dummy
-    offsets_.resize(varCount + 1);
-    size_t used = 0;
-    for (size_t k = 0; k <= varCount; ++k) {
-      while (used < jumps && row[maskAt - 2 - used] == k) ++used;
-      offsets_[k] = row[offsetsAt - k] + 256 * used;
-    }
-    return offsetsAt - varCount;
   }
 
   void AppendValue(const ColumnDefinition& c, const Field& f, const uint8_t* row, uint32_t page,
@@ -272,7 +252,10 @@ ValueKind KindOf(uint8_t columnType) {
 
 void LoadRows(const PageFile& file, const TableDefinition& def, int ansiCodePage, TableData* table) {
   const std::vector<uint32_t> pages = UsageMapPages(file, def.ownedMap);
-  const size_t reserve = std::min<size_t>(def.rowCount, pages.size() * kMaxRowsPerPage);
+  // Reserved ahead from the definition's row count, within what the pages and the file can hold.
+  const size_t reserve =
+      std::min<uint64_t>({def.rowCount, pages.size() * kMaxRowsPerPage,
+                          8 * file.fileSize() / std::max<size_t>(1, table->columns.size())});
   for (ColumnData& column : table->columns) {
     switch (column.kind) {
       case ValueKind::kInt32:

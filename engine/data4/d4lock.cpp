@@ -33,8 +33,13 @@ int d4lockAppend(DATA4* data) {
   DATA4FILE* dfile = data->dataFile;
   if (dfile->appendLockHolder == data || dfile->fileLockHolder == data) return 0;
   const int rc = lockRange(data, dfile4appendRange(dfile));
-  if (rc == 0) dfile->appendLockHolder = data;
-  return rc;
+  if (rc != 0) return rc;
+  // The count is read once more now that nobody else can append: once the holder is set it is no
+  // longer refreshed, and a count from before the lock would put the next record over another
+  // process's last one.
+  dfile4recCountRefresh(dfile);
+  dfile->appendLockHolder = data;
+  return 0;
 }
 
 int d4lockFile(DATA4* data) {

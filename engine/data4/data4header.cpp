@@ -10,17 +10,23 @@ int dfile4updateHeader(DATA4FILE* dfile) {
   unsigned char* h = dfile->header;
   dfile4stampDate(h);
   unsigned len = 3;
-  if (dfile->recCountKnown) {
+  // The count (and next auto-increment value) of a file others may append to is written only under
+  // the append or file lock, or while this handle still owes the count of its own append (its
+  // header write failed at the unlock): a count known from before another process's appends would
+  // take their records away. Otherwise only the date is written.
+  const bool countOurs = dfile->accessMode == OPEN4_DENY_RW || dfile->appendLockHolder != nullptr ||
+                         dfile->fileLockHolder != nullptr || dfile->headerUpdate;
+  if (dfile->recCountKnown && countOurs) {
     x4put32le(h + 4, static_cast<uint32_t>(dfile->recCount));
     len = 7;
   }
-  if (dfile->hasAutoIncrement) {
+  if (dfile->hasAutoIncrement && countOurs) {
     x4putDouble(h + 20, dfile->autoIncrement);
     len = 27;
   }
   const int rc = file4write(&dfile->file, 1, h + 1, len);
   if (rc < 0) return rc;
-  if (dfile->recCountKnown && !dfile->file.bufferWrites) dfile->recCountOnDisk = dfile->recCount;
+  if (dfile->recCountKnown && countOurs && !dfile->file.bufferWrites) dfile->recCountOnDisk = dfile->recCount;
   dfile->headerUpdate = 0;
   dfile->fileChanged = 0;
   return 0;

@@ -42,6 +42,9 @@ TEST(Code4Init, SetsEveryDefault) {
   EXPECT_EQ(c4.lockDelay, 100);
   EXPECT_EQ(c4.memSizeMemo, 512);
   EXPECT_EQ(c4.memSizeBuffer, 32768u);
+  EXPECT_EQ(code4memSortLimit(&c4), size_t{256} << 20);
+  EXPECT_EQ(code4memIndexCache(&c4), size_t{192} << 20);
+  EXPECT_EQ(code4memHeldBackKeys(&c4), size_t{16} << 20);
   EXPECT_EQ(c4.log, 1);
   EXPECT_STREQ(code4dateFormat(&c4), "MM/DD/YY");
   EXPECT_EQ(c4.autoIncrementStart, 1.0);
@@ -128,15 +131,15 @@ TEST(Code4LogTrigger, OpensTheTransactionLogOnlyWhenItExists) {
   EXPECT_EQ(code4logTrigger(&c4), 0);  // missing: no error, nothing created
   EXPECT_EQ(c4.errorCode, 0);
   EXPECT_EQ(c4.transactionLogOpen, 0);
-  EXPECT_FALSE(std::filesystem::exists(dir.path() / "C4.log"));
-  std::ofstream(dir.path() / "C4.log") << "log";
+  EXPECT_FALSE(std::filesystem::exists(dir.file("C4.log")));
+  std::ofstream(dir.file("C4.log")) << "log";
   EXPECT_EQ(code4logTrigger(&c4), 0);
   EXPECT_EQ(c4.transactionLogOpen, 1);
   EXPECT_EQ(code4logTrigger(&c4), 0);  // already open
   c4.log = 0;
   code4initUndo(&c4);
   EXPECT_EQ(c4.transactionLog, nullptr);
-  EXPECT_TRUE(std::filesystem::exists(dir.path() / "C4.log"));
+  EXPECT_TRUE(std::filesystem::exists(dir.file("C4.log")));
 }
 
 }  // namespace

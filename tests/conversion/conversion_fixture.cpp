@@ -18,17 +18,6 @@ namespace veld::conversion::testing {
 
 namespace fs = std::filesystem;
 
-ScratchDir::ScratchDir(const std::string& name) {
-  const char* base = getenv("TMPDIR");
-  std::string pattern = std::string(base && *base ? base : "/tmp") + "/veld-conv-" + name + "-XXXXXX";
-  if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-}
-
-ScratchDir::~ScratchDir() {
-  std::error_code ec;
-  if (!path_.empty()) fs::remove_all(path_, ec);
-}
-
 void WriteRandomCatalog(const std::string& dir, const mkcatalog::RandomOptions& options) {
   mkcatalog::WriteOptions write;
   write.password = u"Tq4mWz8Rn";
@@ -106,10 +95,6 @@ std::vector<std::string> Compare(const Snapshot& a, const Snapshot& b, bool mask
 std::vector<std::string> Differences(const Snapshot& a, const Snapshot& b) { return Compare(a, b, false); }
 
 std::vector<std::string> CatalogDifferences(const Snapshot& a, const Snapshot& b) { return Compare(a, b, true); }
-
-FixedClock::FixedClock() : EnvWrapper(platform::Env::current()) { previous_ = platform::Env::install(this); }
-
-FixedClock::~FixedClock() { platform::Env::install(previous_); }
 
 platform::LocalTime FixedClock::localTime() {
   return platform::LocalTime{2024, 5, 17, 10, 30, 15, 250, 5};

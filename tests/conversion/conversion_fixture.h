@@ -11,23 +11,12 @@
 
 #include "conversion/driver/driver.h"
 #include "platform/env.h"
+#include "tests/support/scratch_dir.h"
 #include "tools/veld-mkcatalog/random_catalog.h"
 
 namespace veld::conversion::testing {
 
-// A fresh directory under the test's temporary directory, removed with its content at the end.
-class ScratchDir {
- public:
-  explicit ScratchDir(const std::string& name);
-  ~ScratchDir();
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  const std::string& path() const { return path_; }
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
+using veld::test::ScratchDir;
 
 // Writes dir/ImageCatalog.mdb from the generator's random catalog or from a JSON description.
 void WriteRandomCatalog(const std::string& dir, const mkcatalog::RandomOptions& options);
@@ -58,12 +47,11 @@ std::vector<std::string> CatalogDifferences(const Snapshot& a, const Snapshot& b
 // are then the same. Installed while it lives.
 class FixedClock final : public platform::EnvWrapper {
  public:
-  FixedClock();
-  ~FixedClock() override;
+  FixedClock() : EnvWrapper(platform::Env::current()), installed_(this) {}
   platform::LocalTime localTime() override;
 
  private:
-  platform::Env* previous_;
+  platform::ScopedEnv installed_;
 };
 
 }  // namespace veld::conversion::testing

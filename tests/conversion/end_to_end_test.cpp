@@ -16,8 +16,8 @@ namespace fs = std::filesystem;
 using j2cb::NewCatalog;
 
 // Source identifiers that are not 1, 2, 3; ">" in paths, names, titles, captions and camera make;
-// a managed folder without pathname row; a cover and album images of an image that does not exist;
-// albums in another stored order than their identifiers, one whose title is cut (its images and
+// a managed folder without pathname row; a cover, album images and an EXIF row of an image that
+// does not exist; albums in another stored order than their identifiers, one whose title is cut (its images and
 // those of the album after it keep their albums); a keyword whose parent comes later, one whose
 // title is repeated, and keyword images of a missing keyword, a missing image and a repeated pair.
 std::string SmallCatalog() {
@@ -31,7 +31,7 @@ std::string SmallCatalog() {
     {"imageID": 7, "pathnameID": 2, "fileName": "It>s.JPG"},
     {"imageID": 55, "pathnameID": 1, "fileName": "c.jpg"}],
   "EXIFTable": [{"imageID": 7, "date": 38001.0, "latitude": 11, "longitude": 22, "cameraMake": "Can>on",
-                 "cameraModel": "M1"}],
+                 "cameraModel": "M1"}, {"imageID": 999, "cameraMake": "gone"}],
   "managedFolderTable": [{"pathNameID": 2, "usage": 65537}, {"pathNameID": 99, "usage": 3}],
   "albumTable": [
     {"albumID": 20, "title": "Trip", "description": "d>1", "MPVFile": "trip.mpv", "coverImageID": 55, "type": 2},
@@ -72,12 +72,13 @@ TEST(EndToEnd, SmallCatalogValueByValue) {
   ExpectConvertedState(dir.path());
 
   // Every alteration counted: ">" in image 7's path, folder 2's path, a description, a title and a
-  // caption; the 300-unit title; cover 999, album image 999, keyword image 999 and keyword 42; the
-  // folder without pathname row; keyword title "Parent" and keyword image (5, 100) repeated.
+  // caption; the 300-unit title; cover 999, album image 999, keyword image 999, keyword 42 and the
+  // EXIF row of image 999; the folder without pathname row; keyword title "Parent" and keyword
+  // image (5, 100) repeated.
   const ConversionReport& report = driver.Report();
   const std::pair<ConversionReport::Kind, uint64_t> counts[] = {
       {ConversionReport::kApostrophe, 5},       {ConversionReport::kTextCut, 1},
-      {ConversionReport::kMissingReference, 4}, {ConversionReport::kNoPlace, 1},
+      {ConversionReport::kMissingReference, 5}, {ConversionReport::kNoPlace, 1},
       {ConversionReport::kDuplicateMerged, 2},  {ConversionReport::kImageMerged, 0},
       {ConversionReport::kAlbumRenamed, 0},     {ConversionReport::kUnrepresentable, 0}};
   for (const auto& [kind, count] : counts) EXPECT_EQ(report.count(kind), count) << ConversionReport::KindName(kind);

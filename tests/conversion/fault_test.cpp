@@ -62,16 +62,6 @@ void Prepare(const std::string& dir, const Scenario& s) {
   WriteRandomCatalog(dir, Options(1));
 }
 
-// Installs an Env for its lifetime.
-class Installed {
- public:
-  explicit Installed(Env* env) : previous_(Env::install(env)) {}
-  ~Installed() { Env::install(previous_); }
-
- private:
-  Env* previous_;
-};
-
 // Up to `count` positions spread over 1..total, always with the first and the last; all of them
 // when VELD_EXHAUSTIVE is set.
 std::vector<uint64_t> Samples(uint64_t total, uint64_t count) {
@@ -102,7 +92,7 @@ Reference CleanConversion(const Scenario& s) {
   ScratchDir dir("clean");
   Prepare(dir.path(), s);
   platform::FaultEnv counter(Env::current());
-  Installed installed(&counter);
+  platform::ScopedEnv installed(&counter);
   counter.reset();
   std::string error;
   EXPECT_EQ(ConvertDirectory(dir.path(), &error), S_OK) << error;
@@ -129,7 +119,7 @@ TEST(Fault, WriteErrorsLeaveTheDirectoryAndRetriesSucceed) {
       const Snapshot before = TakeSnapshot(dir.path());
       {
         platform::FaultEnv faults(Env::current());
-        Installed installed(&faults);
+        platform::ScopedEnv installed(&faults);
         platform::FaultRule rule;
         rule.op = platform::FaultOp::write;
         rule.nth = k;
@@ -207,7 +197,7 @@ bool ConvertInChild(const std::string& dir, uint64_t killAt, std::chrono::micros
   const pid_t pid = fork();
   if (pid == 0) {
     KillingEnv killer(Env::current(), killAt);
-    Env::install(&killer);
+    platform::ScopedEnv scope(&killer);
     _exit(ConvertDirectory(dir) == S_OK ? 0 : 1);
   }
   if (pid < 0) return false;
@@ -240,7 +230,7 @@ TEST(Fault, KilledConversionsAreUndoneOrFinishedByTheRetry) {
       ScratchDir dir("count");
       Prepare(dir.path(), s);
       KillingEnv counter(Env::current(), 0);
-      Installed installed(&counter);
+      platform::ScopedEnv installed(&counter);
       ASSERT_EQ(ConvertDirectory(dir.path()), S_OK);
       operations = counter.operations();
     }

@@ -56,11 +56,13 @@ Placement Place(const OldCatalog& old, const NewCatalog& now) {
   std::map<int32_t, std::u16string> dirs;
   for (const j2cb::NewPath& d : now.paths) dirs.emplace(d.pathID, j2cb::FoldCase(d.path));
   std::map<std::u16string, int32_t> byPath;
-  for (const j2cb::NewImage& i : now.images) byPath.emplace(dirs[i.pathID] + j2cb::FoldCase(i.fileName), i.imageID);
+  for (const j2cb::NewImage& i : now.images)
+    byPath.emplace(dirs[i.pathID] + j2cb::FoldCase(i.fileName), i.imageID);
   std::map<int32_t, std::string> sourceDirs;
   for (const j2cb::OldPath& d : old.paths) sourceDirs.emplace(d.pathnameID, d.pathname);
   for (const j2cb::OldImage& i : old.images) {
-    const auto found = byPath.find(j2cb::FoldCase(j2cb::StoredPath(Decoded(sourceDirs[i.pathnameID] + i.fileName))));
+    const auto found =
+        byPath.find(j2cb::FoldCase(j2cb::StoredPath(Decoded(sourceDirs[i.pathnameID] + i.fileName))));
     EXPECT_NE(found, byPath.end()) << "image " << i.imageID;
     if (found != byPath.end()) p.image.emplace(i.imageID, found->second);
   }
@@ -77,7 +79,8 @@ void ExpectNothingLost(const std::string& dir, const std::string& label) {
   const NewCatalog now = j2cb::ReadNewCatalog(dir);
   const Placement p = Place(old, now);
   std::set<std::tuple<int32_t, int32_t, std::u16string>> albumImages;
-  for (const j2cb::NewAlbumImage& ai : now.albumImages) albumImages.emplace(ai.albumID, ai.imageID, ai.caption);
+  for (const j2cb::NewAlbumImage& ai : now.albumImages)
+    albumImages.emplace(ai.albumID, ai.imageID, ai.caption);
   for (const j2cb::OldAlbumImage& ai : old.albumImages) {
     const int32_t album = Find(p.album, ai.albumID), image = Find(p.image, ai.imageID);
     const bool found = std::any_of(albumImages.begin(), albumImages.end(), [&](const auto& row) {
@@ -97,7 +100,8 @@ void ExpectNothingLost(const std::string& dir, const std::string& label) {
   for (const j2cb::OldKeyword& k : old.keywords) {
     const int32_t target = Find(p.keyword, k.keywordID);
     if (!seen.insert(target).second) continue;  // merged into an earlier keyword, whose parent it keeps
-    EXPECT_EQ(parents[target], Find(p.keyword, k.parentKeywordID)) << label << ": parent of keyword " << k.keywordID;
+    EXPECT_EQ(parents[target], Find(p.keyword, k.parentKeywordID))
+        << label << ": parent of keyword " << k.keywordID;
   }
   EXPECT_EQ(Verify(dir), std::vector<std::string>()) << label;
 }
@@ -113,7 +117,8 @@ mkcatalog::RandomOptions Awkward(uint64_t seed, size_t images, size_t albums, si
 }
 
 TEST(Identity, EverySourceRowLandsUnderItsOwnAlbumAndKeyword) {
-  const mkcatalog::RandomOptions cases[] = {Awkward(1, 300, 24, 40), Awkward(2, 200, 7, 12), Awkward(5, 150, 5, 9)};
+  const mkcatalog::RandomOptions cases[] = {Awkward(1, 300, 24, 40), Awkward(2, 200, 7, 12),
+                                            Awkward(5, 150, 5, 9)};
   for (const mkcatalog::RandomOptions& c : cases) {
     ScratchDir dir("identity");
     WriteRandomCatalog(dir.path(), c);
@@ -125,9 +130,12 @@ TEST(Identity, EverySourceRowLandsUnderItsOwnAlbumAndKeyword) {
     EXPECT_GT(r.count(ConversionReport::kTextCut), 0u) << "seed " << c.seed;
     EXPECT_GT(r.count(ConversionReport::kDuplicateMerged), 0u) << "seed " << c.seed;
     const auto cut = r.examples(ConversionReport::kTextCut);
-    EXPECT_TRUE(std::any_of(cut.begin(), cut.end(), [](const Alteration& a) {
-      return a.table == "albumTable" && a.field == "title" && a.after.size() == 260 && a.before.size() > 260;
-    })) << "seed " << c.seed;
+    EXPECT_TRUE(std::any_of(cut.begin(), cut.end(),
+                            [](const Alteration& a) {
+                              return a.table == "albumTable" && a.field == "title" && a.after.size() == 260 &&
+                                     a.before.size() > 260;
+                            }))
+        << "seed " << c.seed;
     ExpectNothingLost(dir.path(), "seed " + std::to_string(c.seed));
   }
 }
@@ -168,7 +176,8 @@ TEST(Identity, VerifyNamesALossPutInByHand) {
     const char* named;  // a part of the difference verify must print
   };
   const Case cases[] = {
-      {"an album image moved to another album", "albumImagesTable", 1, "albumID", int32_t(6), "images, expected"},
+      {"an album image moved to another album", "albumImagesTable", 1, "albumID", int32_t(6),
+       "images, expected"},
       {"a parent changed", "keywordTable", 3, "parent_KID", int32_t(9), "parentKeywordID"},
       {"a stored file-name hash", "imageTable", 5, "fnHash", int32_t(12345), "fnHash"},
       {"a caption", "albumImagesTable", 2, "caption", std::u16string(u"not the caption"), "caption"},

@@ -24,7 +24,7 @@ std::string N(const std::u16string& wide) {
 void CatalogDir::SetUp() {
   scratch_.emplace("imagedb");
   ASSERT_FALSE(scratch_->path().empty());
-  dir_ = scratch_->path().string();
+  dir_ = scratch_->path();
 }
 
 void CatalogDir::TearDown() {

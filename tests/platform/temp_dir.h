@@ -23,12 +23,7 @@ inline void PrintTo(SysError e, std::ostream* os) {
 
 namespace veld::platform::test {
 
-// The shared scratch folder, whose path the platform tests join names to as text.
-class TempDir : public veld::test::ScratchDir {
- public:
-  TempDir() : ScratchDir("platform") {}
-  std::string path() const { return ScratchDir::path().string(); }
-};
+using TempDir = veld::test::ScratchDir;
 
 inline OpenOptions opts(Disposition d, Access a = Access::readWrite, ShareMode s = ShareMode::denyNone) {
   OpenOptions o;

@@ -45,7 +45,7 @@ TEST_F(VeldTableEval, Failures) {
       {{"eval", "t.dbf", "NAME +"}, 1, "veld-table: NAME +: error -490 (Unrecognized Value) at expr4parse\n"},
       {{"eval", "t.dbf", "imageID", "5"}, 1, "veld-table: t.dbf: error -70 (Reading File) at d4go\n"},
       {{"eval", "t.dbf"}, 2,
-       "veld-table: eval needs a table, an expression and maybe a record number\n\n"
+       "veld-table: eval needs a table, an expression and maybe a record number\n"
        "Usage: veld-table eval TABLE.dbf EXPR [RECNO]\n"},
   };
   for (const Case& c : cases) {

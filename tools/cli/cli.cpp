@@ -23,7 +23,10 @@ int StandardOption(const Tool& tool, int argc, char** argv) {
 }
 
 int UsageError(const Tool& tool, const std::string& problem) {
-  std::fprintf(stderr, "%s: %s\n\n%s", tool.name, problem.c_str(), tool.usage);
+  const std::string usage = tool.usage;
+  const std::string synopsis = usage.substr(0, usage.find("\n\n"));
+  std::fprintf(stderr, "%s: %s\n%s\nTry '%s --help' for more.\n", tool.name, problem.c_str(), synopsis.c_str(),
+               tool.name);
   return kExitUsage;
 }
 

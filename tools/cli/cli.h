@@ -17,7 +17,8 @@ struct Tool {
 
 // When argv[1] is --help, -h or --version: prints the answer and returns its exit status; else -1.
 int StandardOption(const Tool& tool, int argc, char** argv);
-// "NAME: problem", a blank line and the usage on standard error; returns kExitUsage.
+// "NAME: problem", the synopsis (the usage up to its first blank line) and a pointer to --help on
+// standard error; returns kExitUsage.
 int UsageError(const Tool& tool, const std::string& problem);
 // "NAME: PATH: cause" on standard error; returns kExitFailed.
 int Failure(const char* program, const std::string& path, const std::string& cause);

@@ -14,12 +14,15 @@
 #include "platform/codepage.h"
 #include "tools/cli/cli.h"
 #include "tools/veld-catalog/catalog_dump.h"
+#include "tools/veld-catalog/repair.h"
 
 namespace {
 
 constexpr veld::cli::Tool kTool{"veld-catalog", R"(Usage: veld-catalog create DIR
    or: veld-catalog dump [--json] DIR
    or: veld-catalog check DIR
+   or: veld-catalog repair DIR
+   or: veld-catalog stress DIR --processes P --seconds S [--kill-every MS] [--seed N]
 
 Looks into the new catalog of a directory (twelve .dbf tables with their .cdx indexes and one .fpt).
 
@@ -27,6 +30,13 @@ Looks into the new catalog of a directory (twelve .dbf tables with their .cdx in
   dump [--json] DIR   every table: its fields, its index tags and its records, as text or JSON
   check DIR           runs the data, memo and index checks over every table; exit 0 only when
                       the catalog is sound
+  repair DIR          brings back to sound what a writer killed in the middle of an operation (or
+                      damage) left, keeping every readable record; prints each change, and writes
+                      nothing to a sound catalog; only while no program has the catalog open
+  stress DIR ...      P processes add images, albums and keywords to the catalog in DIR at once for
+                      S seconds (with --kill-every, one of them is killed every MS milliseconds on
+                      average and replaced), then checks that nothing reported done is lost or
+                      doubled and that the catalog is sound; exit 0 only then
 
 Exit status: 0 success, 1 failure or a catalog that is not sound, 2 usage error.
 )"};
@@ -58,10 +68,12 @@ int DumpJson(const std::string& dir) { return veld::catalog_tool::DumpCatalog(di
 int main(int argc, char** argv) {
   if (const int answered = veld::cli::StandardOption(kTool, argc, argv); answered >= 0) return answered;
   const std::string command = argc >= 2 ? argv[1] : "";
+  if (command == "stress") return veld::catalog_tool::Stress(argc - 2, argv + 2);
   const bool json = argc == 4 && std::strcmp(argv[2], "--json") == 0;
   using Run = int (*)(const std::string& dir);
   const Run run = command == "create"  ? Create
                   : command == "check" ? Check
+                  : command == "repair" ? veld::catalog_tool::Repair
                   : command == "dump"  ? (json ? DumpJson : DumpText)
                                        : nullptr;
   if (run == nullptr) return veld::cli::UsageError(kTool, argc < 2 ? "no command given" : "unknown command");

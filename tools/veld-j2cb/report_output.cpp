@@ -23,7 +23,8 @@ std::unique_ptr<conversion::ConvertJ2CB> CheckCatalogFile(const std::string& cat
 void PrintReportSummary(const conversion::ConversionReport& report) {
   if (report.empty()) return;
   std::fflush(stdout);
-  std::fprintf(stderr, "\nthe old catalog's data was altered where the new catalog cannot hold it as it was:\n%s",
+  std::fprintf(stderr,
+               "\nthe old catalog's data was altered where the new catalog cannot hold it as it was:\n%s",
                report.Summary().c_str());
 }
 

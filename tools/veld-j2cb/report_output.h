@@ -14,7 +14,8 @@ namespace veld::j2cb {
 // duplicates merged when asked); its result in *result, and the report in driver->Report().
 std::unique_ptr<conversion::ConvertJ2CB> CheckCatalogFile(const std::string& catalogFile,
                                                           conversion::ConvertJ2CB::CheckResult* result,
-                                                          size_t examplesPerKind = 20, bool mergeDuplicates = false);
+                                                          size_t examplesPerKind = 20,
+                                                          bool mergeDuplicates = false);
 
 // Prints the report's summary after a blank line on standard error (standard output carries the
 // table counts, which scripts read), or nothing when the report is empty.

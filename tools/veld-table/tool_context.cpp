@@ -44,7 +44,7 @@ int ToolContext::failed(const std::string& file) {
 }
 
 int ToolContext::usage(const std::string& text) {
-  std::fprintf(stderr, "veld-table: %s\n\n%s\n", text.c_str(), usage_.c_str());
+  std::fprintf(stderr, "veld-table: %s\n%s\n", text.c_str(), usage_.c_str());
   return kExitUsage;
 }
 
