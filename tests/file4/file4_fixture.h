@@ -23,7 +23,7 @@ class File4Test : public testing::Test {
  protected:
   void SetUp() override {
     if (const char* old = getenv("TEMP")) savedTemp = old;
-    setenv("TEMP", dir.path().string().c_str(), 1);  // temporary files land in the scratch folder
+    setenv("TEMP", dir.path().c_str(), 1);  // temporary files land in the scratch folder
     init(0);
   }
   void TearDown() override {
