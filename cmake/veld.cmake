@@ -29,15 +29,24 @@ endfunction()
 # veld_test(NAME SOURCES... LIBS ...): a GoogleTest executable whose cases ctest lists one by one.
 # Tests run with the source tree as their working directory's anchor: VELD_SOURCE_DIR is defined
 # so that tests can reach ../shared/ and their fixtures.
-find_package(GTest REQUIRED)
-include(GoogleTest)
+if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/windows.cmake)
+else()
+  find_package(GTest REQUIRED)
+  include(GoogleTest)
+endif()
 function(veld_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} veld_test_support GTest::gtest GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE VELD_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
                                              VELD_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
+  if(WIN32)
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES TIMEOUT 900 ENVIRONMENT "${VELD_WINE_ENVIRONMENT}")
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
+  endif()
 endfunction()
 
 # veld_fuzz(NAME SOURCE LIBS ... CORPUS dir): with VELD_FUZZ a libFuzzer binary NAME; always a replay

@@ -4,7 +4,11 @@
 
 #include <atomic>
 
+#ifdef _WIN32
+#include "platform/win32_env.h"
+#else
 #include "platform/posix_env.h"
+#endif
 
 namespace veld::platform {
 
@@ -28,7 +32,12 @@ int64_t daysFromCivil(int64_t y, unsigned m, unsigned d) {
 }  // namespace
 
 Env* Env::posix() {
-  static PosixEnv* env = new PosixEnv;  // never destroyed: files may close during static teardown
+  // Never destroyed: files may close during static teardown.
+#ifdef _WIN32
+  static Win32Env* env = new Win32Env;
+#else
+  static PosixEnv* env = new PosixEnv;
+#endif
   return env;
 }
 

@@ -53,7 +53,7 @@ class Thread {
   bool running() const { return started_; }
 
  private:
-  unsigned long handle_ = 0;  // pthread_t
+  std::uintptr_t handle_ = 0;  // pthread_t, or the HANDLE on Windows
   bool started_ = false;
 };
 

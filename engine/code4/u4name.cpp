@@ -10,6 +10,14 @@ namespace {
 
 bool isSeparator(char c) { return c == '/' || c == '\\'; }
 
+bool isAbsolute(const char* name) {
+#ifdef _WIN32
+  // A name after a drive letter (C:\dir\name.dbf) is the system's to resolve.
+  if (((name[0] | 0x20) >= 'a' && (name[0] | 0x20) <= 'z') && name[1] == ':') return true;
+#endif
+  return isSeparator(name[0]);
+}
+
 // Offset of the extension's dot in name, or -1 when the last component has none.
 long extensionDot(const char* name) {
   long dot = -1;
@@ -27,7 +35,7 @@ long extensionDot(const char* name) {
 int u4nameCurrent(char* out, int maxLen, const char* name) {
   if (!out || !name) return error4(nullptr, E4_PARM_NULL, L4_U4NAMECURRENT);
   std::string full;
-  if (isSeparator(name[0])) {
+  if (isAbsolute(name)) {
     full = name;
   } else {
     full = veld::platform::Env::current()->currentDirectory();

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <new>
 
 #include "engine/data4/data4bytes.h"
@@ -37,8 +38,10 @@ char* workBuffer(CODE4* c4, unsigned n, long location) {
 
 long truncateToLong(double v) {
   if (std::isnan(v)) return 0;
-  if (v >= 9.2e18) return INT64_MAX;
-  if (v <= -9.2e18) return INT64_MIN;
+  // Saturates at the ends of long (64 bits here, 32 bits on Windows).
+  constexpr bool wide = sizeof(long) == 8;
+  if (v >= (wide ? 9.2e18 : 2147483647.0)) return std::numeric_limits<long>::max();
+  if (v <= (wide ? -9.2e18 : -2147483648.0)) return std::numeric_limits<long>::min();
   return static_cast<long>(v);
 }
 

@@ -1,8 +1,12 @@
 // Byte-range locks: free cases without a system call, lockAttempts against another process's lock
 // with lockDelay waits between attempts, and unlock.
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include "tests/file4/file4_fixture.h"
 
@@ -37,6 +41,34 @@ TEST_F(File4Test, ZeroLengthAndExclusiveLocksNeedNoSystemCall) {
   file4close(&f);
 }
 
+#ifdef _WIN32
+// Holds a lock on [pos, pos+len) of path through a handle of its own: byte-range locks belong to a
+// handle on Windows, so the engine's handle meets this one as it would another process's.
+class LockHolder {
+ public:
+  LockHolder(const std::string& path, uint64_t pos, uint64_t len) : pos_(pos), len_(len) {
+    handle_ = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                          OPEN_EXISTING, 0, nullptr);
+    OVERLAPPED o = {};
+    o.Offset = static_cast<DWORD>(pos);
+    held_ = handle_ != INVALID_HANDLE_VALUE &&
+            LockFileEx(handle_, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, static_cast<DWORD>(len), 0, &o);
+  }
+  ~LockHolder() {
+    if (handle_ == INVALID_HANDLE_VALUE) return;
+    OVERLAPPED o = {};
+    o.Offset = static_cast<DWORD>(pos_);
+    if (held_) UnlockFileEx(handle_, 0, static_cast<DWORD>(len_), 0, &o);
+    CloseHandle(handle_);
+  }
+  bool held() const { return held_; }
+
+ private:
+  HANDLE handle_ = INVALID_HANDLE_VALUE;
+  uint64_t pos_, len_;
+  bool held_ = false;
+};
+#else
 // Holds a lock on [pos, pos+len) of path in a child process until told to let go.
 class LockHolder {
  public:
@@ -75,6 +107,7 @@ class LockHolder {
   pid_t pid_ = -1;
   bool held_ = false;
 };
+#endif
 
 TEST_F(File4Test, LockHeldByAnotherProcessGivesFiftyAfterTheAttempts) {
   CountingEnv env;
