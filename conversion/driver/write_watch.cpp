@@ -87,6 +87,15 @@ WatchFront* front = nullptr;
 platform::Env* frontPrevious = nullptr;
 std::vector<WatchFront*> fronts;
 
+// At the end of the process (or the unload of the module) no conversion runs any more: the fronts
+// go then. Destroyed before `fronts`, which is defined before it.
+struct FrontsRelease {
+  ~FrontsRelease() {
+    for (WatchFront* f : fronts) delete f;
+    fronts.clear();
+  }
+} frontsRelease;
+
 }  // namespace
 
 WriteWatch::WriteWatch(const std::string& folder) : folder_(platform::nativePath(folder)) {
